@@ -1,0 +1,62 @@
+#include "app_module.h"
+
+#include <QDir>
+#include <QLibrary>
+#include <QUtf8StringView>
+#include <QWidget>
+
+#include "plugin_channel.h"
+#include "win32_platform.h"
+
+namespace tambelio {
+
+namespace {
+using EntryPoint = QWidget* (*)(int, const char* const*, QWidget*);
+}
+
+std::vector<std::string> entryArguments(int argc, char** argv) {
+#ifdef Q_OS_WIN
+    (void)argc;
+    (void)argv;
+    return win32::commandLineArgumentsUtf8();
+#else
+    std::vector<std::string> out;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i] != nullptr ? argv[i] : "";
+        out.push_back(QUtf8StringView(arg).isValidUtf8() ? arg : std::string());
+    }
+    return out;
+#endif
+}
+
+QString appModulePath(const QString& programDirectory) {
+    return QDir(programDirectory).filePath(QStringLiteral("data/app.so"));
+}
+
+QWidget* startAppModule(const QString& modulePath, const std::vector<std::string>& arguments,
+                        QWidget* window, QString& error) {
+    // Kept loaded for the life of the process: the view's code lives in it.
+    auto* library = new QLibrary(modulePath);
+    if (!library->load()) {
+        error = library->errorString();
+        delete library;
+        return nullptr;
+    }
+    auto entry = reinterpret_cast<EntryPoint>(library->resolve(plugins::kAppEntryPoint));
+    if (entry == nullptr) {
+        error = library->errorString();
+        return nullptr;
+    }
+    std::vector<const char*> argv;
+    argv.reserve(arguments.size());
+    for (const std::string& arg : arguments) {
+        argv.push_back(arg.c_str());
+    }
+    QWidget* view = entry(static_cast<int>(argv.size()), argv.data(), window);
+    if (view == nullptr) {
+        error = QStringLiteral("the app module gave no view");
+    }
+    return view;
+}
+
+}  // namespace tambelio

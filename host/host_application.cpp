@@ -1,0 +1,22 @@
+#include "host_application.h"
+
+#include <QDebug>
+#include <exception>
+
+namespace tambelio {
+
+HostApplication::HostApplication(int& argc, char** argv) : QApplication(argc, argv) {
+}
+
+bool HostApplication::notify(QObject* receiver, QEvent* event) {
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& e) {
+        qCritical().noquote() << QStringLiteral("TAMBELIO erreur : ") + QString::fromUtf8(e.what());
+    } catch (...) {
+        qCritical().noquote() << QStringLiteral("TAMBELIO erreur : erreur inconnue");
+    }
+    return false;
+}
+
+}  // namespace tambelio

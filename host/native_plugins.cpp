@@ -1,0 +1,126 @@
+#include "native_plugins.h"
+
+#include <QApplication>
+#include <QCollator>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QUrl>
+
+#include <algorithm>
+
+#include "plugin_channel.h"
+#include "win32_platform.h"
+
+namespace tambelio {
+
+SharePlugin::SharePlugin(QObject* parent) : QObject(parent) {
+    setObjectName(QString::fromLatin1(plugins::kShare));
+}
+
+bool SharePlugin::revealFile(const QString& path) {
+    const QFileInfo file(path);
+    if (path.isEmpty() || !file.exists()) {
+        return false;
+    }
+    const QString absolute = file.absoluteFilePath();
+#ifdef Q_OS_WIN
+    if (win32::revealInExplorer(QDir::toNativeSeparators(absolute).toStdWString())) {
+        emit revealed(absolute, true);
+        return true;
+    }
+    openFolderOf(absolute);
+    return true;
+#else
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        openFolderOf(absolute);
+        return true;
+    }
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.FileManager1"),
+        QStringLiteral("/org/freedesktop/FileManager1"),
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
+    call << QStringList{QUrl::fromLocalFile(absolute).toString()} << QString();
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 5000), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, absolute](auto* w) {
+        w->deleteLater();
+        if (w->isError()) {
+            openFolderOf(absolute);
+        } else {
+            emit revealed(absolute, true);
+        }
+    });
+    return true;
+#endif
+}
+
+void SharePlugin::openFolderOf(const QString& path) {
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
+    emit revealed(path, false);
+}
+
+UrlLauncherPlugin::UrlLauncherPlugin(QObject* parent) : QObject(parent) {
+    setObjectName(QString::fromLatin1(plugins::kUrlLauncher));
+}
+
+bool UrlLauncherPlugin::openUrl(const QString& url) {
+    const QUrl parsed(url, QUrl::StrictMode);
+    const QString scheme = parsed.scheme().toLower();
+    if (!parsed.isValid() || parsed.host().isEmpty() || (scheme != u"https" && scheme != u"http")) {
+        return false;
+    }
+    return QDesktopServices::openUrl(parsed);
+}
+
+ThermalPrinterPlugin::ThermalPrinterPlugin(QString deviceDirectory, QObject* parent)
+    : QObject(parent), m_deviceDirectory(std::move(deviceDirectory)) {
+    setObjectName(QString::fromLatin1(plugins::kThermalPrinter));
+}
+
+QVariantList ThermalPrinterPlugin::bluetoothPorts() const {
+    struct Port {
+        QString name;
+        QString path;
+    };
+    std::vector<Port> ports;
+#ifdef Q_OS_WIN
+    for (const auto& port : win32::serialComPorts()) {
+        // Bluetooth serial links are the BthModem devices.
+        const QString device = QString::fromStdWString(port.device);
+        if (device.contains(QStringLiteral("BthModem"), Qt::CaseInsensitive)) {
+            const QString name = QString::fromStdWString(port.name);
+            ports.push_back({name, name});
+        }
+    }
+#else
+    const QDir dir(m_deviceDirectory);
+    const QFileInfoList nodes = dir.entryInfoList(
+        {QStringLiteral("rfcomm*")}, QDir::System | QDir::Files | QDir::NoDotAndDotDot);
+    for (const QFileInfo& node : nodes) {
+        ports.push_back({node.fileName(), node.absoluteFilePath()});
+    }
+#endif
+    QCollator collator;
+    collator.setNumericMode(true);
+    std::sort(ports.begin(), ports.end(),
+              [&](const Port& a, const Port& b) { return collator.compare(a.name, b.name) < 0; });
+    QVariantList list;
+    for (const Port& port : ports) {
+        list.append(
+            QVariantMap{{QStringLiteral("name"), port.name}, {QStringLiteral("path"), port.path}});
+    }
+    return list;
+}
+
+void registerNativePlugins(QApplication& app) {
+    new ThermalPrinterPlugin(QStringLiteral("/dev"), &app);
+    new SharePlugin(&app);
+    new UrlLauncherPlugin(&app);
+}
+
+}  // namespace tambelio

@@ -1,0 +1,87 @@
+#include "app/startup_gate.h"
+
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "app/app_frame.h"
+#include "app/startup_screen.h"
+#include "core/error_hooks.h"
+#include "core/errors.h"
+
+namespace tambelio {
+
+StartupGate::StartupGate(Start start, MakeRoot makeRoot, QWidget* parent)
+    : QWidget(parent),
+      m_start(std::move(start)),
+      m_makeRoot(std::move(makeRoot)),
+      m_frame(new AppFrame(this)),
+      m_screen(new StartupScreen) {
+    setObjectName(QStringLiteral("startup-gate"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_frame);
+    m_frame->setPage(m_screen);
+    connect(m_screen, &StartupScreen::retryRequested, this, guarded([this] { begin(); }));
+    // Start once the event loop runs, so that the start-up screen is on screen meanwhile.
+    QTimer::singleShot(0, this, guarded([this] { begin(); }));
+}
+
+StartupGate::~StartupGate() {
+    // The screens refer to the services: they go first.
+    delete m_frame;
+    m_services.reset();
+}
+
+void StartupGate::begin() {
+    if (m_state == State::succeeded || (m_attempt > 0 && m_state == State::pending)) {
+        return;
+    }
+    ++m_attempt;
+    m_error.clear();
+    setState(State::pending);
+    if (m_screen) {
+        m_screen->showProgress();
+    }
+    // Failures are shown on screen, so nothing is left for the unhandled-error report.
+    detach(run());
+}
+
+QCoro::Task<void> StartupGate::run() {
+    QPointer<StartupGate> self(this);
+    std::shared_ptr<AppServices> services;
+    QString failure;
+    try {
+        services = co_await m_start();
+    } catch (const std::exception& e) {
+        failure = tambelio::errorText(e);
+    } catch (...) {
+        failure = QStringLiteral("erreur inconnue");
+    }
+    if (!self) {
+        co_return;
+    }
+    if (!services && failure.isEmpty()) {
+        failure = QStringLiteral("erreur inconnue");
+    }
+    if (!failure.isEmpty()) {
+        m_error = failure;
+        if (m_screen) {
+            m_screen->showError(failure);
+        }
+        setState(State::failed);
+        co_return;
+    }
+    m_services = std::move(services);
+    QWidget* root = m_makeRoot(*m_services);
+    root->setObjectName(root->objectName().isEmpty() ? QStringLiteral("app-root")
+                                                     : root->objectName());
+    m_frame->setPage(root);
+    setState(State::succeeded);
+}
+
+void StartupGate::setState(State state) {
+    m_state = state;
+    emit stateChanged(state);
+}
+
+}  // namespace tambelio

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+#include "app/app_services.h"
+
+namespace tambelio {
+
+class AppFrame;
+class StartupScreen;
+
+// The root view: runs start-up once, shows the start-up screen meanwhile, the error with
+// "Réessayer" when it fails, and the application once it succeeded.
+class StartupGate : public QWidget {
+    Q_OBJECT
+public:
+    enum class State { pending, failed, succeeded };
+    Q_ENUM(State)
+
+    // Builds every service; a failure is shown on the error screen.
+    using Start = std::function<QCoro::Task<std::shared_ptr<AppServices>>()>;
+    // The application's first view once the services exist.
+    using MakeRoot = std::function<QWidget*(AppServices&)>;
+
+    StartupGate(Start start, MakeRoot makeRoot, QWidget* parent = nullptr);
+    ~StartupGate() override;
+
+    State state() const { return m_state; }
+    QString errorText() const { return m_error; }
+    AppFrame* frame() const { return m_frame; }
+    AppServices* services() const { return m_services.get(); }
+
+signals:
+    void stateChanged(tambelio::StartupGate::State state);
+
+private:
+    void begin();
+    QCoro::Task<void> run();
+    void setState(State state);
+
+    Start m_start;
+    MakeRoot m_makeRoot;
+    AppFrame* m_frame;
+    QPointer<StartupScreen> m_screen;
+    std::shared_ptr<AppServices> m_services;
+    State m_state = State::pending;
+    QString m_error;
+    int m_attempt = 0;
+};
+
+}  // namespace tambelio

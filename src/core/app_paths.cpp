@@ -1,0 +1,36 @@
+#include "core/app_paths.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include "core/errors.h"
+
+namespace tambelio {
+
+QString appSupportDirectory() {
+#ifdef Q_OS_WIN
+    QString base = qEnvironmentVariable("APPDATA");
+    if (base.isEmpty()) {
+        base = QDir::homePath() + QStringLiteral("/AppData/Roaming");
+    }
+#else
+    QString base = qEnvironmentVariable("XDG_DATA_HOME");
+    // The XDG rules ignore a relative value.
+    if (base.isEmpty() || QDir::isRelativePath(base)) {
+        base = QDir::homePath() + QStringLiteral("/.local/share");
+    }
+#endif
+    return QDir::cleanPath(base + QStringLiteral("/TAMBELIO"));
+}
+
+void ensureDirectory(const QString& path) {
+    if (QFileInfo(path).isDir() || QDir().mkpath(path)) {
+        if (QFileInfo(path).isDir()) {
+            return;
+        }
+    }
+    throw StateError(QStringLiteral("Impossible de créer le dossier de données « %1 ».")
+                         .arg(QDir::toNativeSeparators(path)));
+}
+
+}  // namespace tambelio

@@ -1,0 +1,176 @@
+#include "core/park_database.h"
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+#include <SQLiteCpp/Transaction.h>
+
+#include "core/errors.h"
+
+namespace tambelio {
+
+namespace {
+
+// How long a statement waits for another connection's lock before failing with
+// "database is locked".
+constexpr int kBusyTimeoutMs = 2000;
+
+std::string quoted(const QString& identifier) {
+    QString escaped = identifier;
+    escaped.replace(u'"', QStringLiteral("\"\""));
+    return ('"' + escaped + '"').toStdString();
+}
+
+int userVersion(SQLite::Database& db) {
+    return db.execAndGet("PRAGMA user_version").getInt();
+}
+
+struct PlateColumn {
+    const char* name;
+    const char* declaration;
+};
+
+constexpr PlateColumn kPlateColumns[] = {
+    {"license_plate", "TEXT"},
+    {"plate_capture_method", "TEXT NOT NULL DEFAULT 'AUCUN'"},
+    {"plate_ocr_raw_text", "TEXT"},
+    {"plate_photo_path", "TEXT"},
+    {"plate_verified", "INTEGER NOT NULL DEFAULT 0"},
+    {"exited_at", "TEXT"},
+};
+
+constexpr const char* kLinkColumns[] = {"parking_id", "entered_by", "exited_by", "device_id"};
+
+void createBaseSessionsTable(SQLite::Database& db) {
+    db.exec(
+        "CREATE TABLE parking_sessions ("
+        "id INTEGER PRIMARY KEY AUTOINCREMENT, "
+        "ticket_number TEXT NOT NULL, "
+        "vehicle_type TEXT NOT NULL, "
+        "entered_at TEXT NOT NULL, "
+        "helmet_count INTEGER NOT NULL DEFAULT 0, "
+        "amount INTEGER NOT NULL DEFAULT 0)");
+}
+
+void upgradeToVersion2(SQLite::Database& db) {
+    PlateColumnsMigration().apply(db);
+
+    // SQLite column names are case-insensitive: an existing "Parking_Id" already is the
+    // column, and adding it again would fail the whole upgrade on every start.
+    QStringList existing;
+    for (const QString& name : tableColumns(db, QStringLiteral("parking_sessions"))) {
+        existing << name.toLower();
+    }
+    for (const char* column : kLinkColumns) {
+        if (!existing.contains(QLatin1String(column))) {
+            db.exec(std::string("ALTER TABLE parking_sessions ADD COLUMN ") + column + " TEXT");
+        }
+    }
+    db.exec(
+        "CREATE INDEX IF NOT EXISTS idx_sessions_parking_date "
+        "ON parking_sessions(parking_id, entered_at)");
+    db.exec("CREATE INDEX IF NOT EXISTS idx_sessions_ticket ON parking_sessions(ticket_number)");
+    db.exec(
+        "CREATE TABLE IF NOT EXISTS parkings ("
+        "id TEXT PRIMARY KEY, "
+        "name TEXT NOT NULL, "
+        "code TEXT NOT NULL, "
+        "prices_json TEXT NOT NULL, "
+        "helmet_price INTEGER NOT NULL DEFAULT 0, "
+        "allow_empty_plate INTEGER NOT NULL DEFAULT 1, "
+        "vehicles TEXT, "
+        "created_at TEXT NOT NULL)");
+    db.exec(
+        "CREATE TABLE IF NOT EXISTS users ("
+        "id TEXT PRIMARY KEY, "
+        "name TEXT NOT NULL, "
+        "role TEXT NOT NULL, "
+        "pin_hash TEXT NOT NULL, "
+        "salt TEXT NOT NULL, "
+        "active INTEGER NOT NULL DEFAULT 1)");
+    db.exec("CREATE TABLE IF NOT EXISTS app_meta (key TEXT PRIMARY KEY, value TEXT)");
+}
+
+// Reads the last row of every table: a file cut short fails here, at start-up, with SQLite's
+// own message, rather than in the middle of a guard's work. Cheap: one path down each tree.
+void checkReadable(SQLite::Database& db) {
+    SQLite::Statement tables(db,
+                             "SELECT name FROM sqlite_master WHERE type = 'table' "
+                             "AND name NOT LIKE 'sqlite_%' AND sql NOT LIKE '%WITHOUT ROWID%'");
+    std::vector<std::string> probes;
+    while (tables.executeStep()) {
+        probes.push_back("SELECT * FROM " +
+                         quoted(QString::fromStdString(tables.getColumn(0).getString())) +
+                         " ORDER BY rowid DESC LIMIT 1");
+    }
+    for (const std::string& sql : probes) {
+        SQLite::Statement probe(db, sql);
+        while (probe.executeStep()) {
+        }
+    }
+}
+
+}  // namespace
+
+void checkSqlite() {
+    SQLite::Database memory(":memory:", SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    memory.execAndGet("SELECT sqlite_version()");
+}
+
+QStringList tableColumns(SQLite::Database& db, const QString& table) {
+    SQLite::Statement info(db, "PRAGMA table_info(" + quoted(table) + ")");
+    QStringList names;
+    while (info.executeStep()) {
+        names << QString::fromStdString(info.getColumn("name").getString());
+    }
+    return names;
+}
+
+QStringList PlateColumnsMigration::apply(SQLite::Database& db) const {
+    const QStringList columns = tableColumns(db, m_table);
+    if (columns.isEmpty()) {
+        throw StateError(QStringLiteral("Table \"%1\" introuvable : vérifiez le nom de la table "
+                                        "des sessions.")
+                             .arg(m_table));
+    }
+    QStringList existing;
+    for (const QString& name : columns) {
+        existing << name.toLower();
+    }
+    QStringList added;
+    const std::string table = quoted(m_table);
+    for (const PlateColumn& column : kPlateColumns) {
+        if (existing.contains(QLatin1String(column.name))) {
+            continue;
+        }
+        db.exec("ALTER TABLE " + table + " ADD COLUMN " + column.name + " " + column.declaration);
+        added << QString::fromLatin1(column.name);
+    }
+    db.exec("CREATE INDEX IF NOT EXISTS " +
+            quoted(QStringLiteral("idx_") + m_table + QStringLiteral("_license_plate")) + " ON " +
+            table + "(license_plate)");
+    return added;
+}
+
+std::unique_ptr<SQLite::Database> openParkDatabase(const QString& path) {
+    auto db = std::make_unique<SQLite::Database>(path.toStdString(),
+                                                 SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    db->setBusyTimeout(kBusyTimeoutMs);
+    db->exec("PRAGMA foreign_keys = ON");
+
+    const int version = userVersion(*db);
+    if (version != kSchemaVersion) {
+        SQLite::Transaction transaction(*db);
+        if (version == 0) {
+            createBaseSessionsTable(*db);
+            upgradeToVersion2(*db);
+        } else if (version == 1) {
+            upgradeToVersion2(*db);
+        }
+        db->exec("PRAGMA user_version = " + std::to_string(kSchemaVersion));
+        transaction.commit();
+    }
+    checkReadable(*db);
+    return db;
+}
+
+}  // namespace tambelio

@@ -1,0 +1,50 @@
+#include "init_services.h"
+
+#include <SQLiteCpp/Database.h>
+
+#include <QDir>
+
+#include "core/app_paths.h"
+#include "core/errors.h"
+#include "core/instance_lock.h"
+#include "core/park_database.h"
+
+namespace tambelio {
+
+namespace {
+
+void lockDataDirectory(InstanceLock& lock, const QString& directory) {
+    const QString file = QDir(directory).filePath(QStringLiteral("tambelio.lock"));
+    std::string error;
+    switch (lock.acquire(file.toStdU16String(), error)) {
+        case InstanceLock::Result::acquired:
+            return;
+        case InstanceLock::Result::heldElsewhere:
+            throw StateError(QStringLiteral("TAMBELIO est déjà ouvert sur cet ordinateur."));
+        case InstanceLock::Result::failed:
+            throw StateError(
+                QStringLiteral("Impossible de verrouiller « %1 » : %2")
+                    .arg(QDir::toNativeSeparators(file), QString::fromLocal8Bit(error.c_str())));
+    }
+}
+
+}  // namespace
+
+QCoro::Task<std::shared_ptr<AppServices>> initServices(InstanceLock& lock) {
+    auto services = std::make_shared<AppServices>();
+
+    checkSqlite();
+
+    services->dataDirectory = appSupportDirectory();
+    ensureDirectory(services->dataDirectory);
+    // Before the database: a second process on the same folder would hand out the same
+    // ticket numbers.
+    lockDataDirectory(lock, services->dataDirectory);
+
+    services->database = openParkDatabase(
+        QDir(services->dataDirectory).filePath(QString::fromLatin1(kDatabaseFileName)));
+
+    co_return services;
+}
+
+}  // namespace tambelio

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QCoroTask>
+#include <memory>
+
+#include "app/app_services.h"
+
+namespace tambelio {
+
+class InstanceLock;
+
+// Builds every long-lived service, strictly in order; any failure reaches the caller.
+// `lock` is the process's lock on the data folder, kept across retries.
+QCoro::Task<std::shared_ptr<AppServices>> initServices(InstanceLock& lock);
+
+}  // namespace tambelio

@@ -1,0 +1,33 @@
+// The app module's entry point: the window host loads this library and calls
+// tambelio_app_main once, with the command-line arguments and the window to fill.
+
+#include <QApplication>
+#include <QWidget>
+#include <memory>
+
+#include "app/app_root.h"
+#include "app/startup_gate.h"
+#include "app/tambelio_theme.h"
+#include "core/instance_lock.h"
+#include "init_services.h"
+
+#define TAMBELIO_APP_EXPORT extern "C" __attribute__((visibility("default")))
+
+using namespace tambelio;
+
+// Returns the application's view, a child of `window` ready to be laid out, or null.
+TAMBELIO_APP_EXPORT QWidget* tambelio_app_main(int argc, const char* const* argv, QWidget* window) {
+    if (window == nullptr || qApp == nullptr) {
+        return nullptr;
+    }
+    (void)argc;
+    (void)argv;
+    registerParkFonts();
+    qApp->setStyleSheet(buildParkTheme());
+
+    // Held for the life of the process, across "Réessayer": the gate keeps it in its
+    // start function.
+    auto lock = std::make_shared<InstanceLock>();
+    return new StartupGate([lock] { return initServices(*lock); },
+                           [](AppServices& services) { return new AppRoot(services); }, window);
+}
