@@ -16,7 +16,8 @@ packages=(
   g++-mingw-w64-x86-64-posix
   libbenchmark-dev
   clang-format
-  xvfb xauth
+  xvfb xauth libx11-dev dbus
+  imagemagick x11-apps
   poppler-utils
 )
 
