@@ -1,5 +1,7 @@
-#include <objbase.h>
+// windows.h first: the other Windows headers rely on its definitions.
 #include <windows.h>
+
+#include <objbase.h>
 
 #include "win32_platform.h"
 

@@ -1,5 +1,7 @@
-#include <shellapi.h>
+// windows.h first: the other Windows headers rely on its definitions.
 #include <windows.h>
+
+#include <shellapi.h>
 
 #include "win32_platform.h"
 

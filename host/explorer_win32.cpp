@@ -1,3 +1,4 @@
+// windows.h first: the other Windows headers rely on its definitions.
 #include <windows.h>
 
 #include <string>

@@ -1,5 +1,7 @@
-#include <dwmapi.h>
+// windows.h first: the other Windows headers rely on its definitions.
 #include <windows.h>
+
+#include <dwmapi.h>
 
 #include <cwchar>
 
