@@ -1,0 +1,239 @@
+#include <SQLiteCpp/Database.h>
+
+#include <QApplication>
+#include <QCoroTimer>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <chrono>
+
+#include "app/animation.h"
+#include "app/app_frame.h"
+#include "app/app_root.h"
+#include "app/spinner.h"
+#include "app/startup_gate.h"
+#include "core/errors.h"
+#include "core/instance_lock.h"
+#include "init_services.h"
+#include "support/message_log.h"
+
+using namespace tambelio;
+using namespace std::chrono_literals;
+
+namespace {
+
+StartupGate::MakeRoot plainRoot() {
+    return [](AppServices& services) { return new AppRoot(services); };
+}
+
+template <typename T>
+T* find(QWidget* root, const char* name) {
+    return root->findChild<T*>(QString::fromLatin1(name));
+}
+
+bool waitForState(StartupGate& gate, StartupGate::State state) {
+    return QTest::qWaitFor([&] { return gate.state() == state; }, 10000);
+}
+
+// What can stop a real start, and how it is mended before "Réessayer".
+enum class Cause { unwritableFolder, notADatabase, lockedDatabase, otherInstance };
+
+}  // namespace
+
+Q_DECLARE_METATYPE(Cause)
+
+class TestStartup : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir* m_home = nullptr;
+
+    QString dataDir() const { return m_home->filePath(QStringLiteral("TAMBELIO")); }
+    QString dbPath() const { return dataDir() + QStringLiteral("/tambelio.db"); }
+
+private slots:
+    void initTestCase() { anim::setInstant(true); }
+
+    void init() {
+        m_home = new QTemporaryDir;
+        qputenv("XDG_DATA_HOME", m_home->path().toUtf8());
+    }
+
+    void cleanup() {
+        delete m_home;
+        m_home = nullptr;
+    }
+
+    void showsProgressWhilePendingThenTheApplication() {
+        bool release = false;
+        StartupGate gate(
+            [&]() -> QCoro::Task<std::shared_ptr<AppServices>> {
+                while (!release) {
+                    co_await QCoro::sleepFor(5ms);
+                }
+                auto services = std::make_shared<AppServices>();
+                services->dataDirectory = QStringLiteral("/données");
+                co_return services;
+            },
+            plainRoot());
+        gate.resize(560, 940);
+        gate.show();
+        QVERIFY(find<Spinner>(&gate, "startup-spinner")->isVisible());
+        QVERIFY(!find<QLabel>(&gate, "startup-error-title")->isVisible());
+        QTest::qWait(30);
+        QCOMPARE(gate.state(), StartupGate::State::pending);
+
+        release = true;
+        QVERIFY(waitForState(gate, StartupGate::State::succeeded));
+        QCOMPARE(gate.frame()->page()->objectName(), QStringLiteral("app-root"));
+        QVERIFY(find<QWidget>(&gate, "startup-screen") == nullptr);
+        QCOMPARE(gate.services()->dataDirectory, QStringLiteral("/données"));
+    }
+
+    void failureShowsTheErrorAndRetryStartsAgain() {
+        testing::MessageLog log;
+        int attempts = 0;
+        StartupGate gate(
+            [&]() -> QCoro::Task<std::shared_ptr<AppServices>> {
+                ++attempts;
+                co_await QCoro::sleepFor(1ms);
+                if (attempts == 1) {
+                    throw StateError(QStringLiteral("Base illisible : file is not a database"));
+                }
+                co_return std::make_shared<AppServices>();
+            },
+            plainRoot());
+        gate.resize(560, 940);
+        gate.show();
+        QVERIFY(waitForState(gate, StartupGate::State::failed));
+
+        auto* title = find<QLabel>(&gate, "startup-error-title");
+        auto* text = find<QLabel>(&gate, "startup-error-text");
+        auto* retry = find<QPushButton>(&gate, "startup-retry");
+        QVERIFY(title->isVisible() && text->isVisible() && retry->isVisible());
+        QCOMPARE(title->text(), QStringLiteral("Démarrage impossible"));
+        QCOMPARE(text->text(), QStringLiteral("Base illisible : file is not a database"));
+        QVERIFY(text->textInteractionFlags() & Qt::TextSelectableByMouse);
+        QCOMPARE(retry->text(), QStringLiteral("Réessayer"));
+        QCOMPARE(retry->property("variant").toString(), QStringLiteral("amber"));
+        QVERIFY(!find<Spinner>(&gate, "startup-spinner")->isVisible());
+        // Shown on screen, so not also reported as an unhandled error.
+        QVERIFY(log.startingWith(QStringLiteral("TAMBELIO erreur")).isEmpty());
+
+        QTest::mouseClick(retry, Qt::LeftButton);
+        QVERIFY(waitForState(gate, StartupGate::State::succeeded));
+        QCOMPARE(attempts, 2);
+        QCOMPARE(gate.frame()->page()->objectName(), QStringLiteral("app-root"));
+    }
+
+    void realStartCreatesTheDatabase() {
+        auto lock = std::make_shared<InstanceLock>();
+        StartupGate gate([lock] { return initServices(*lock); }, plainRoot());
+        QVERIFY(waitForState(gate, StartupGate::State::succeeded));
+        QCOMPARE(gate.services()->dataDirectory, dataDir());
+        QVERIFY(QFile::exists(dbPath()));
+        QCOMPARE(gate.services()->database->execAndGet("PRAGMA user_version").getInt(), 2);
+    }
+
+    void realStartFailsThenRetrySucceeds_data() {
+        QTest::addColumn<Cause>("cause");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("unwritable data folder")
+            << Cause::unwritableFolder
+            << QStringLiteral("Impossible de créer le dossier de données");
+        QTest::newRow("not a database")
+            << Cause::notADatabase << QStringLiteral("file is not a database");
+        QTest::newRow("locked database")
+            << Cause::lockedDatabase << QStringLiteral("database is locked");
+        QTest::newRow("already open elsewhere")
+            << Cause::otherInstance
+            << QStringLiteral("TAMBELIO est déjà ouvert sur cet ordinateur.");
+    }
+
+    void realStartFailsThenRetrySucceeds() {
+        QFETCH(Cause, cause);
+        QFETCH(QString, message);
+
+        std::unique_ptr<SQLite::Database> holder;
+        QProcess otherInstance;
+        const QString blocker = m_home->filePath(QStringLiteral("blocker"));
+        switch (cause) {
+            case Cause::unwritableFolder: {
+                // A file where a folder should be: no folder can be made below it.
+                QFile file(blocker);
+                QVERIFY(file.open(QIODevice::WriteOnly));
+                qputenv("XDG_DATA_HOME", (blocker + QStringLiteral("/sub")).toUtf8());
+                break;
+            }
+            case Cause::notADatabase: {
+                QVERIFY(QDir().mkpath(dataDir()));
+                QFile file(dbPath());
+                QVERIFY(file.open(QIODevice::WriteOnly));
+                file.write(QByteArray("Ceci n'est pas une base SQLite.").repeated(200));
+                break;
+            }
+            case Cause::lockedDatabase:
+                QVERIFY(QDir().mkpath(dataDir()));
+                holder = std::make_unique<SQLite::Database>(
+                    dbPath().toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+                holder->exec("CREATE TABLE t(x)");
+                holder->exec("BEGIN EXCLUSIVE");
+                holder->exec("INSERT INTO t VALUES (1)");
+                break;
+            case Cause::otherInstance:
+                QVERIFY(QDir().mkpath(dataDir()));
+                // Holds the lock in that one process, as a running TAMBELIO would.
+                otherInstance.start(QStringLiteral("sh"),
+                                    {QStringLiteral("-c"),
+                                     QStringLiteral("exec 9>\"$0\" && flock 9 && exec sleep 60"),
+                                     dataDir() + QStringLiteral("/tambelio.lock")});
+                QVERIFY(otherInstance.waitForStarted(5000));
+                QVERIFY(QTest::qWaitFor(
+                    [&] {
+                        return QProcess::execute(QStringLiteral("flock"),
+                                                 {QStringLiteral("-n"),
+                                                  dataDir() + QStringLiteral("/tambelio.lock"),
+                                                  QStringLiteral("true")}) != 0;
+                    },
+                    5000));
+                break;
+        }
+
+        auto lock = std::make_shared<InstanceLock>();
+        StartupGate gate([lock] { return initServices(*lock); }, plainRoot());
+        gate.resize(560, 940);
+        gate.show();
+        QVERIFY(waitForState(gate, StartupGate::State::failed));
+        QVERIFY2(gate.errorText().contains(message), qPrintable(gate.errorText()));
+        QCOMPARE(find<QLabel>(&gate, "startup-error-text")->text(), gate.errorText());
+        if (cause == Cause::otherInstance) {
+            // The second start touches nothing.
+            QVERIFY(!QFile::exists(dbPath()));
+        }
+
+        switch (cause) {
+            case Cause::unwritableFolder:
+                qputenv("XDG_DATA_HOME", m_home->path().toUtf8());
+                break;
+            case Cause::notADatabase:
+                QVERIFY(QFile::remove(dbPath()));
+                break;
+            case Cause::lockedDatabase:
+                holder->exec("COMMIT");
+                holder.reset();
+                break;
+            case Cause::otherInstance:
+                otherInstance.kill();
+                otherInstance.waitForFinished(5000);
+                break;
+        }
+        QTest::mouseClick(find<QPushButton>(&gate, "startup-retry"), Qt::LeftButton);
+        QVERIFY(waitForState(gate, StartupGate::State::succeeded));
+        QCOMPARE(gate.services()->database->execAndGet("PRAGMA user_version").getInt(), 2);
+    }
+};
+
+QTEST_MAIN(TestStartup)
+#include "test_startup.moc"
