@@ -35,16 +35,18 @@ QString appModulePath(const QString& programDirectory) {
 
 QWidget* startAppModule(const QString& modulePath, const std::vector<std::string>& arguments,
                         QWidget* window, QString& error) {
-    // Kept loaded for the life of the process: the view's code lives in it.
-    auto* library = new QLibrary(modulePath);
-    if (!library->load()) {
-        error = library->errorString();
-        delete library;
+    // The module stays loaded for the life of the process (the view's code lives in it):
+    // destroying a QLibrary does not unload it.
+    QLibrary library(modulePath);
+    if (!library.load()) {
+        error = library.errorString();
         return nullptr;
     }
-    auto entry = reinterpret_cast<EntryPoint>(library->resolve(plugins::kAppEntryPoint));
+    auto entry = reinterpret_cast<EntryPoint>(library.resolve(plugins::kAppEntryPoint));
     if (entry == nullptr) {
-        error = library->errorString();
+        // QLibrary gives no reason for a missing symbol.
+        error = QStringLiteral("%1 has no entry point %2")
+                    .arg(modulePath, QLatin1String(plugins::kAppEntryPoint));
         return nullptr;
     }
     std::vector<const char*> argv;
