@@ -1,7 +1,6 @@
 #include "native_plugins.h"
 
 #include <QApplication>
-#include <QCollator>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -77,6 +76,35 @@ bool UrlLauncherPlugin::openUrl(const QString& url) {
     return QDesktopServices::openUrl(parsed);
 }
 
+namespace {
+
+// "rfcomm2" before "rfcomm10", "COM3" before "COM12". Not QCollator: its numeric mode does
+// nothing under the C locale, which services and minimal systems run with.
+bool portNameLess(const QString& a, const QString& b) {
+    auto split = [](const QString& name) {
+        qsizetype digits = name.size();
+        while (digits > 0 && name.at(digits - 1).isDigit()) {
+            --digits;
+        }
+        qsizetype zeros = digits;
+        while (zeros < name.size() - 1 && name.at(zeros) == u'0') {
+            ++zeros;
+        }
+        return std::pair{name.left(digits), name.mid(zeros)};
+    };
+    const auto [prefixA, numberA] = split(a);
+    const auto [prefixB, numberB] = split(b);
+    if (prefixA != prefixB) {
+        return prefixA < prefixB;
+    }
+    if (numberA.size() != numberB.size()) {
+        return numberA.size() < numberB.size();
+    }
+    return numberA != numberB ? numberA < numberB : a < b;
+}
+
+}  // namespace
+
 ThermalPrinterPlugin::ThermalPrinterPlugin(QString deviceDirectory, QObject* parent)
     : QObject(parent), m_deviceDirectory(std::move(deviceDirectory)) {
     setObjectName(QString::fromLatin1(plugins::kThermalPrinter));
@@ -105,10 +133,8 @@ QVariantList ThermalPrinterPlugin::bluetoothPorts() const {
         ports.push_back({node.fileName(), node.absoluteFilePath()});
     }
 #endif
-    QCollator collator;
-    collator.setNumericMode(true);
     std::sort(ports.begin(), ports.end(),
-              [&](const Port& a, const Port& b) { return collator.compare(a.name, b.name) < 0; });
+              [](const Port& a, const Port& b) { return portNameLess(a.name, b.name); });
     QVariantList list;
     for (const Port& port : ports) {
         list.append(
