@@ -4,10 +4,13 @@
 
 #include <QDir>
 
+#include "app/app_controller.h"
 #include "core/app_paths.h"
+#include "core/auth.h"
 #include "core/errors.h"
 #include "core/instance_lock.h"
 #include "core/park_database.h"
+#include "core/park_store.h"
 
 namespace tambelio {
 
@@ -30,7 +33,7 @@ void lockDataDirectory(InstanceLock& lock, const QString& directory) {
 
 }  // namespace
 
-QCoro::Task<std::shared_ptr<AppServices>> initServices(InstanceLock& lock) {
+QCoro::Task<std::shared_ptr<AppServices>> initServices(InstanceLock& lock, Clock clock) {
     auto services = std::make_shared<AppServices>();
 
     checkSqlite();
@@ -43,6 +46,11 @@ QCoro::Task<std::shared_ptr<AppServices>> initServices(InstanceLock& lock) {
 
     services->database = openParkDatabase(
         QDir(services->dataDirectory).filePath(QString::fromLatin1(kDatabaseFileName)));
+    services->store = std::make_unique<ParkStore>(*services->database);
+    services->auth = std::make_unique<AuthService>(*services->store, clock);
+    services->controller =
+        std::make_unique<AppController>(*services->auth, *services->store, clock);
+    services->controller->load();
 
     co_return services;
 }

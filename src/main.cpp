@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <memory>
 
+#include "app/app_controller.h"
 #include "app/app_root.h"
 #include "app/startup_gate.h"
 #include "app/tambelio_theme.h"
@@ -29,5 +30,6 @@ TAMBELIO_APP_EXPORT QWidget* tambelio_app_main(int argc, const char* const* argv
     // start function.
     auto lock = std::make_shared<InstanceLock>();
     return new StartupGate([lock] { return initServices(*lock); },
-                           [](AppServices& services) { return new AppRoot(services); }, window);
+                           [](AppServices& services) { return new AppRoot(*services.controller); },
+                           window);
 }

@@ -1,35 +1,68 @@
 #include "app/app_root.h"
 
-#include <QDir>
 #include <QLabel>
-#include <QPainter>
 #include <QVBoxLayout>
 
-#include "app/tambelio_theme.h"
+#include "app/app_controller.h"
+#include "core/auth.h"
+#include "core/error_hooks.h"
 
 namespace tambelio {
 
-AppRoot::AppRoot(AppServices& services, QWidget* parent) : QWidget(parent), m_services(services) {
-    setObjectName(QStringLiteral("app-root"));
-    auto* title = new QLabel(QStringLiteral("TAMBELIO"), this);
-    title->setObjectName(QStringLiteral("root-title"));
-    title->setAlignment(Qt::AlignCenter);
-    title->setStyleSheet(QStringLiteral("color: #0E3A5B; font-size: 24px; font-weight: 800;"));
-    auto* folder = new QLabel(QDir::toNativeSeparators(m_services.dataDirectory), this);
-    folder->setObjectName(QStringLiteral("root-data-folder"));
-    folder->setAlignment(Qt::AlignCenter);
-    folder->setWordWrap(true);
-    folder->setStyleSheet(QStringLiteral("color: #6B7280;"));
-    auto* layout = new QVBoxLayout(this);
-    layout->addStretch(1);
-    layout->addWidget(title);
-    layout->addWidget(folder);
-    layout->addStretch(1);
+namespace {
+
+// Placeholder pages until the wizard, the login and the shell screens exist.
+QWidget* plainPage(const QString& title) {
+    auto* page = new QWidget;
+    page->setAttribute(Qt::WA_StyledBackground, true);
+    page->setStyleSheet(QStringLiteral("background: #F3F5F9;"));
+    auto* label = new QLabel(title, page);
+    label->setObjectName(QStringLiteral("page-title"));
+    label->setAlignment(Qt::AlignCenter);
+    label->setStyleSheet(QStringLiteral("color: #0E3A5B; font-size: 22px; font-weight: 800;"));
+    auto* layout = new QVBoxLayout(page);
+    layout->addWidget(label);
+    return page;
 }
 
-void AppRoot::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.fillRect(rect(), QColor::fromRgb(colors::kPageBackground));
+}  // namespace
+
+AppRoot::AppRoot(AppController& controller, QWidget* parent)
+    : QWidget(parent), m_controller(controller) {
+    setObjectName(QStringLiteral("app-root"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    connect(&m_controller, &AppController::updated, this, guarded([this] { route(); }));
+    route();
+}
+
+void AppRoot::route() {
+    QString key;
+    if (m_controller.needsSetup()) {
+        key = QStringLiteral("setup");
+    } else if (const auto& user = m_controller.auth().currentUser()) {
+        key = QStringLiteral("shell-") + user->id;
+    } else {
+        key = QStringLiteral("login");
+    }
+    if (key == m_key && m_page) {
+        return;
+    }
+    m_key = key;
+    delete m_page;
+    m_page = buildPage(key);
+    m_page->setObjectName(key);
+    layout()->addWidget(m_page);
+}
+
+QWidget* AppRoot::buildPage(const QString& key) {
+    if (key == u"setup") {
+        return plainPage(QStringLiteral("Configuration"));
+    }
+    if (key == u"login") {
+        return plainPage(QStringLiteral("Connexion"));
+    }
+    return plainPage(m_controller.auth().currentUser()->name);
 }
 
 }  // namespace tambelio

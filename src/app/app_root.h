@@ -1,22 +1,32 @@
 #pragma once
 
+#include <QPointer>
+#include <QString>
 #include <QWidget>
-
-#include "app/app_services.h"
 
 namespace tambelio {
 
-// The first view once start-up succeeded.
+class AppController;
+
+// Chooses the first screen from the controller's state, again on every notification: the
+// setup wizard while setup is needed, the login while nobody is signed in, else the main
+// shell, a fresh one for each signed-in user ("shell-" + user id).
 class AppRoot : public QWidget {
     Q_OBJECT
 public:
-    explicit AppRoot(AppServices& services, QWidget* parent = nullptr);
+    explicit AppRoot(AppController& controller, QWidget* parent = nullptr);
 
-protected:
-    void paintEvent(QPaintEvent* event) override;
+    // "setup", "login" or "shell-<user id>".
+    QString currentKey() const { return m_key; }
+    QWidget* currentPage() const { return m_page; }
 
 private:
-    AppServices& m_services;
+    void route();
+    QWidget* buildPage(const QString& key);
+
+    AppController& m_controller;
+    QString m_key;
+    QPointer<QWidget> m_page;
 };
 
 }  // namespace tambelio

@@ -2,8 +2,13 @@
 
 #include <SQLiteCpp/Database.h>
 
+#include "app/app_controller.h"
+#include "core/auth.h"
+#include "core/park_store.h"
+
 namespace tambelio {
 
+AppServices::AppServices() = default;
 AppServices::~AppServices() = default;
 
 }  // namespace tambelio

@@ -9,11 +9,20 @@ class Database;
 
 namespace tambelio {
 
+class AppController;
+class AuthService;
+class ParkStore;
+
 // The long-lived services built once by start-up; they live until the process ends.
+// Declared in the order they are built, so that they are destroyed the other way round.
 struct AppServices {
     QString dataDirectory;
     std::unique_ptr<SQLite::Database> database;
+    std::unique_ptr<ParkStore> store;
+    std::unique_ptr<AuthService> auth;
+    std::unique_ptr<AppController> controller;
 
+    AppServices();
     ~AppServices();
 };
 

@@ -1,5 +1,6 @@
 #include "core/models.h"
 
+#include <QDebug>
 #include <cmath>
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -183,7 +184,17 @@ Parking Parking::fromRow(const DbRow& row) {
     p.id = isoOrEmpty(row.text(QStringLiteral("id")));
     p.name = isoOrEmpty(row.text(QStringLiteral("name")));
     p.code = isoOrEmpty(row.text(QStringLiteral("code")));
-    p.prices = PriceMap::fromJson(isoOrEmpty(row.text(QStringLiteral("prices_json"))));
+    try {
+        p.prices = PriceMap::fromJson(isoOrEmpty(row.text(QStringLiteral("prices_json"))));
+    } catch (const nlohmann::json::exception& e) {
+        // One damaged row must not keep the installation from starting: the parking loads
+        // without prices, and an administrator sets them again.
+        p.prices = PriceMap();
+        qWarning().noquote() << QStringLiteral(
+                                    "TAMBELIO : tarifs illisibles pour le parking « %1 » (%2), "
+                                    "chargé sans tarifs : %3")
+                                    .arg(p.name, p.id, QString::fromUtf8(e.what()));
+    }
     p.helmetPrice = row.integer(QStringLiteral("helmet_price")).value_or(0);
     const DbValue& allow = row.value(QStringLiteral("allow_empty_plate"));
     const auto* allowInt = std::get_if<std::int64_t>(&allow);

@@ -51,6 +51,57 @@ void createBaseSessionsTable(SQLite::Database& db) {
         "amount INTEGER NOT NULL DEFAULT 0)");
 }
 
+// Indexes that keep the stays' queries fast at a million rows; none changes a result.
+struct SpeedIndex {
+    const char* name;
+    const char* definition;
+};
+
+constexpr SpeedIndex kSpeedIndexes[] = {
+    // Ticket numbering counts "PGA-%" with LIKE, which ignores ASCII case: a NOCASE index lets
+    // SQLite read just that range.
+    {"idx_sessions_ticket_nocase", "ON parking_sessions(ticket_number COLLATE NOCASE)"},
+    // The open stays of a parking: the inside figure and list.
+    {"idx_sessions_open", "ON parking_sessions(parking_id, entered_at) WHERE exited_at IS NULL"},
+    // Figures and revenue series read only these columns.
+    {"idx_sessions_figures", "ON parking_sessions(parking_id, entered_at, amount, vehicle_type)"},
+};
+
+void createSpeedIndexes(SQLite::Database& db) {
+    for (const SpeedIndex& index : kSpeedIndexes) {
+        db.exec(std::string("CREATE INDEX IF NOT EXISTS ") + index.name + " " + index.definition);
+    }
+}
+
+// A file migrated before these indexes existed gets them once; one that has them runs no
+// schema statement.
+void addMissingSpeedIndexes(SQLite::Database& db) {
+    SQLite::Statement existing(db, "SELECT name FROM sqlite_master WHERE type = 'index'");
+    QStringList names;
+    while (existing.executeStep()) {
+        names << QString::fromStdString(existing.getColumn(0).getString());
+    }
+    bool missing = false;
+    for (const SpeedIndex& index : kSpeedIndexes) {
+        missing |= !names.contains(QLatin1String(index.name));
+    }
+    if (!missing) {
+        return;
+    }
+    // A file stamped 2 without the columns these indexes need is left as it is.
+    QStringList columns;
+    for (const QString& name : tableColumns(db, QStringLiteral("parking_sessions"))) {
+        columns << name.toLower();
+    }
+    const bool complete = columns.contains(u"parking_id") && columns.contains(u"exited_at") &&
+                          columns.contains(u"amount") && columns.contains(u"vehicle_type");
+    if (complete) {
+        SQLite::Transaction transaction(db);
+        createSpeedIndexes(db);
+        transaction.commit();
+    }
+}
+
 void upgradeToVersion2(SQLite::Database& db) {
     PlateColumnsMigration().apply(db);
 
@@ -88,6 +139,7 @@ void upgradeToVersion2(SQLite::Database& db) {
         "salt TEXT NOT NULL, "
         "active INTEGER NOT NULL DEFAULT 1)");
     db.exec("CREATE TABLE IF NOT EXISTS app_meta (key TEXT PRIMARY KEY, value TEXT)");
+    createSpeedIndexes(db);
 }
 
 // Reads the last row of every table: a file cut short fails here, at start-up, with SQLite's
@@ -168,6 +220,8 @@ std::unique_ptr<SQLite::Database> openParkDatabase(const QString& path) {
         }
         db->exec("PRAGMA user_version = " + std::to_string(kSchemaVersion));
         transaction.commit();
+    } else {
+        addMissingSpeedIndexes(*db);
     }
     checkReadable(*db);
     return db;

@@ -10,6 +10,7 @@
 #include <chrono>
 
 #include "app/animation.h"
+#include "app/app_controller.h"
 #include "app/app_frame.h"
 #include "app/app_root.h"
 #include "app/spinner.h"
@@ -25,7 +26,9 @@ using namespace std::chrono_literals;
 namespace {
 
 StartupGate::MakeRoot plainRoot() {
-    return [](AppServices& services) { return new AppRoot(services); };
+    return [](AppServices& services) -> QWidget* {
+        return services.controller ? new AppRoot(*services.controller) : new QWidget;
+    };
 }
 
 template <typename T>
@@ -134,6 +137,9 @@ private slots:
         QVERIFY(waitForState(gate, StartupGate::State::succeeded));
         QCOMPARE(gate.services()->dataDirectory, dataDir());
         QVERIFY(QFile::exists(dbPath()));
+        auto* root = qobject_cast<AppRoot*>(gate.frame()->page());
+        QVERIFY(root != nullptr);
+        QCOMPARE(root->currentKey(), QStringLiteral("setup"));
         QCOMPARE(gate.services()->database->execAndGet("PRAGMA user_version").getInt(), 2);
     }
 

@@ -173,6 +173,7 @@ private slots:
     void laterVersionOnlyRestamped();
     void currentVersionRunsNoSchemaStatement_data();
     void currentVersionRunsNoSchemaStatement();
+    void migratedFileGainsSpeedIndexesOnce();
     void plateColumnsMigration();
     void notADatabase_data();
     void notADatabase();
@@ -210,12 +211,16 @@ void TestParkDatabase::newFileGetsFullSchema() {
              (QStringList{"key|TEXT|0||1", "value|TEXT|0||0"}));
 
     QCOMPARE(names(*db, "index"),
-             (QStringList{"idx_parking_sessions_license_plate", "idx_sessions_parking_date",
-                          "idx_sessions_ticket"}));
+             (QStringList{"idx_parking_sessions_license_plate", "idx_sessions_figures",
+                          "idx_sessions_open", "idx_sessions_parking_date", "idx_sessions_ticket",
+                          "idx_sessions_ticket_nocase"}));
     const QList<QPair<QString, QString>> indexes{
         {"idx_parking_sessions_license_plate", "license_plate"},
         {"idx_sessions_parking_date", "parking_id,entered_at"},
         {"idx_sessions_ticket", "ticket_number"},
+        {"idx_sessions_ticket_nocase", "ticket_number"},
+        {"idx_sessions_open", "parking_id,entered_at"},
+        {"idx_sessions_figures", "parking_id,entered_at,amount,vehicle_type"},
     };
     for (const auto& [index, columns] : indexes) {
         SQLite::Statement info(*db, "PRAGMA index_info(" + index.toStdString() + ")");
@@ -241,7 +246,7 @@ void TestParkDatabase::version1GainsColumnsAndKeepsRows() {
     QCOMPARE(columnDetails(*db, QStringLiteral("parking_sessions")), kSessionColumns);
     QCOMPARE(names(*db, "table"),
              (QStringList{"app_meta", "parking_sessions", "parkings", "users"}));
-    QCOMPARE(names(*db, "index").size(), 3);
+    QCOMPARE(names(*db, "index").size(), 6);
     QCOMPARE(rows(*db, "SELECT * FROM parking_sessions ORDER BY id"),
              (QStringList{
                  "id=1 ticket_number='PK-000001' vehicle_type='MOTO' "
@@ -421,6 +426,31 @@ void TestParkDatabase::currentVersionRunsNoSchemaStatement() {
     QCOMPARE(intPragma(*db, "schema_version"), schemaVersion);
     QCOMPARE(schema(*db), before);
     QCOMPARE(intPragma(*db, "user_version"), 2);
+}
+
+void TestParkDatabase::migratedFileGainsSpeedIndexesOnce() {
+    Files files;
+    const QString path = files.path(QStringLiteral("older.db"));
+    {
+        // A file migrated before the speed indexes existed.
+        openParkDatabase(path);
+        SQLite::Database db(path.toStdString(), kOpenFlags);
+        db.exec("DROP INDEX idx_sessions_ticket_nocase");
+        db.exec("DROP INDEX idx_sessions_open");
+        db.exec("DROP INDEX idx_sessions_figures");
+        db.exec(
+            "INSERT INTO parking_sessions (ticket_number, vehicle_type, entered_at, amount) "
+            "VALUES ('PGA-000001', 'MOTO', '2025-03-14T08:00:00.000', 100)");
+    }
+    int schemaVersion = 0;
+    {
+        auto db = openParkDatabase(path);
+        QCOMPARE(names(*db, "index").size(), 6);
+        QCOMPARE(db->execAndGet("SELECT COUNT(*) FROM parking_sessions").getInt(), 1);
+        schemaVersion = intPragma(*db, "schema_version");
+    }
+    auto db = openParkDatabase(path);
+    QCOMPARE(intPragma(*db, "schema_version"), schemaVersion);
 }
 
 void TestParkDatabase::plateColumnsMigration() {

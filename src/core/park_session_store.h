@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QString>
+#include <map>
+#include <optional>
+#include <vector>
+
+#include "core/models.h"
+
+namespace SQLite {
+class Database;
+}
+
+namespace tambelio {
+
+// The stays of one parking: numbering, entries, exits, lists, history and figures.
+class ParkSessionStore {
+public:
+    ParkSessionStore(SQLite::Database& db, Parking parking, QString deviceId, QString deviceLetter,
+                     std::optional<QString> userName);
+
+    const Parking& parking() const { return m_parking; }
+    const QString& deviceLetter() const { return m_deviceLetter; }
+    const std::optional<QString>& userName() const { return m_userName; }
+    void setUserName(std::optional<QString> name) { m_userName = std::move(name); }
+
+    // Parking code + device letter + "-" + the count of that prefix plus one, six digits at
+    // least: PGA-000042. The count covers every parking and every letter case.
+    QString nextTicketBase() const;
+    // Inserts the stay and returns its row id.
+    std::int64_t save(const ParkingSession& session);
+    // The first stay with exactly this number, whatever its parking.
+    std::optional<ParkingSession> findByTicket(const QString& ticketNumber) const;
+    void markExited(std::int64_t id, const LocalDateTime& exitedAt);
+    // Stays of this parking still inside, oldest first.
+    std::vector<ParkingSession> inside(std::optional<VehicleType> type = std::nullopt) const;
+    // Newest first, at most `limit`.
+    std::vector<ParkingSession> history(const HistoryFilter& filter, int limit = 500) const;
+    ParkingStats stats(const LocalDateTime& now) const;
+    std::map<VehicleType, RevenuePoint> byVehicle(const LocalDateTime& from,
+                                                  const LocalDateTime& to) const;
+    // One point per calendar day, from's day to to's day included.
+    std::vector<RevenuePoint> revenueByDay(const LocalDateTime& from,
+                                           const LocalDateTime& to) const;
+    // Twelve points, January to December.
+    std::vector<RevenuePoint> revenueByMonth(int year) const;
+    // Every column of the month's rows, with SQLite's own value types, oldest first.
+    std::vector<DbRow> monthRows(int year, int month) const;
+
+    // A stay as read back: the vehicle price is the stored amount less the helmets at the
+    // parking's current helmet price, so the total always equals the stored amount.
+    static ParkingSession sessionFromRow(const DbRow& row, Money helmetPrice);
+    // The text search's form of a query: trimmed, upper case, without any white space.
+    static QString normalizeQuery(const QString& query);
+
+private:
+    SQLite::Database& m_db;
+    Parking m_parking;
+    QString m_deviceId;
+    QString m_deviceLetter;
+    std::optional<QString> m_userName;
+};
+
+}  // namespace tambelio

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+#include <vector>
+
+#include "core/models.h"
+
+namespace SQLite {
+class Database;
+}
+
+namespace tambelio {
+
+// The installation-wide data: metadata (app_meta), parkings and user accounts. No cache:
+// every call reads or writes the database, so every caller sees the latest values.
+class ParkStore {
+public:
+    explicit ParkStore(SQLite::Database& db) : m_db(db) {}
+
+    SQLite::Database& database() const { return m_db; }
+
+    std::optional<QString> meta(const QString& key) const;
+    // An absent value removes the key.
+    void setMeta(const QString& key, const std::optional<QString>& value);
+
+    // Created (8 characters) on the first read, then never changed.
+    QString deviceId();
+    // "A" until a letter is stored.
+    QString deviceLetter() const;
+    // Stores the first character of `letter`, upper-cased; StateError for an empty text.
+    void setDeviceLetter(const QString& letter);
+    std::optional<QString> activeParkingId() const;
+    void setActiveParking(const QString& id);
+
+    // In order of creation.
+    std::vector<Parking> parkings() const;
+    Parking createParking(const QString& name, const LocalDateTime& createdAt);
+    // Writes every column to the row with the same id; nothing when there is none.
+    void saveParking(const Parking& parking);
+
+    // Active users, administrators first, then by name (binary order).
+    std::vector<AppUser> users() const;
+    // Inserts, or replaces the row with the same id.
+    void saveUser(const AppUser& user);
+    // Clears `active`; the row stays so that stays naming the user remain readable.
+    void deleteUser(const QString& id);
+    bool hasAdmin() const;
+
+private:
+    SQLite::Database& m_db;
+};
+
+}  // namespace tambelio

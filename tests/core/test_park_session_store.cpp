@@ -1,0 +1,404 @@
+#include <QtTest>
+#include <random>
+
+#include "core/errors.h"
+#include "core/park_session_store.h"
+#include "support/test_database.h"
+
+using namespace tambelio;
+using testing::at;
+
+namespace {
+
+ParkingSession stay(const char* enteredAt, const QString& plate = QString(),
+                    VehicleType type = VehicleType::moto, Money price = 100) {
+    ParkingSession s;
+    s.vehicleType = type;
+    s.enteredAt = at(enteredAt);
+    s.price = price;
+    s.licensePlate = plate;
+    s.plateCaptureMethod = plate.isEmpty() ? PlateCaptureMethod::none : PlateCaptureMethod::manual;
+    return s;
+}
+
+struct Fixture {
+    testing::TestDatabase data;
+    Parking parking;
+    std::unique_ptr<ParkSessionStore> sessions;
+
+    explicit Fixture(const QString& name = QStringLiteral("Parking de la Gare"),
+                     const QString& letter = QStringLiteral("A")) {
+        parking = data.store->createParking(name, at("2025-01-01T08:00:00.000"));
+        sessions = storeFor(parking, letter);
+    }
+
+    std::unique_ptr<ParkSessionStore> storeFor(
+        const Parking& p, const QString& letter = "A",
+        std::optional<QString> user = QStringLiteral("Awa")) {
+        return std::make_unique<ParkSessionStore>(*data.db, p, QStringLiteral("dev12345"), letter,
+                                                  std::move(user));
+    }
+
+    // Numbers and saves a stay, as the entry screen does.
+    ParkingSession enter(ParkingSession s, ParkSessionStore* store = nullptr) {
+        store = store ? store : sessions.get();
+        s.ticketNumber = store->nextTicketBase();
+        return s.copyWith(store->save(s));
+    }
+};
+
+QStringList tickets(const std::vector<ParkingSession>& list) {
+    QStringList out;
+    for (const auto& s : list) {
+        out << s.ticketNumber;
+    }
+    return out;
+}
+
+}  // namespace
+
+class TestParkSessionStore : public QObject {
+    Q_OBJECT
+
+private slots:
+    void numbersFollowTheParkingCodeAndDeviceLetter() {
+        Fixture f;
+        QCOMPARE(f.sessions->nextTicketBase(), QStringLiteral("PGA-000001"));
+        // A second parking with the same code shares the sequence.
+        const Parking other = f.data.store->createParking(QStringLiteral("Place Gambetta"),
+                                                          at("2025-01-02T08:00:00.000"));
+        QCOMPARE(other.code, QStringLiteral("PG"));
+        auto otherStore = f.storeFor(other);
+        for (int i = 0; i < 41; ++i) {
+            f.enter(stay("2025-03-14T08:00:00.000"), i % 3 == 0 ? otherStore.get() : nullptr);
+        }
+        QCOMPARE(f.sessions->nextTicketBase(), QStringLiteral("PGA-000042"));
+        QCOMPARE(otherStore->nextTicketBase(), QStringLiteral("PGA-000042"));
+        // A new letter starts its own sequence.
+        QCOMPARE(f.storeFor(f.parking, QStringLiteral("B"))->nextTicketBase(),
+                 QStringLiteral("PGB-000001"));
+    }
+
+    void numbersWrittenInAnotherCaseStillCount() {
+        Fixture f;
+        f.data.db->exec(
+            "INSERT INTO parking_sessions (ticket_number, vehicle_type, entered_at) VALUES "
+            "('pga-000001', 'MOTO', '2024-01-01T08:00:00.000'), "
+            "('Pga-000002', 'MOTO', '2024-01-01T08:00:00.000'), "
+            "('PGAX-000001', 'MOTO', '2024-01-01T08:00:00.000'), "
+            "('XPGA-000001', 'MOTO', '2024-01-01T08:00:00.000')");
+        QCOMPARE(f.sessions->nextTicketBase(), QStringLiteral("PGA-000003"));
+    }
+
+    void savedStayReadsBackWhole() {
+        Fixture f;
+        ParkingSession s = stay("2025-03-14T08:05:09.123456", QStringLiteral("11 AB 1234"),
+                                VehicleType::tricycle, 200);
+        s.helmetCount = 2;
+        s.helmetPrice = f.parking.helmetPrice;
+        s.plateVerified = true;
+        s.platePhotoPath = QStringLiteral("/photos/p1.jpg");
+        s.plateOcrRawText = QStringLiteral("11AB1234");
+        const ParkingSession saved = f.enter(s);
+        QVERIFY(saved.id.has_value());
+
+        const auto found = f.sessions->findByTicket(QStringLiteral("PGA-000001"));
+        QVERIFY(found.has_value());
+        QCOMPARE(found->id, saved.id);
+        QCOMPARE(found->vehicleType, VehicleType::tricycle);
+        QCOMPARE(found->enteredAt.toIsoString(), QStringLiteral("2025-03-14T08:05:09.123456"));
+        QCOMPARE(found->helmetCount, 2);
+        QCOMPARE(found->amount(), Money{200});
+        QCOMPARE(found->licensePlate, QStringLiteral("11 AB 1234"));
+        QCOMPARE(found->plateCaptureMethod, PlateCaptureMethod::manual);
+        QVERIFY(found->plateVerified);
+        QCOMPARE(found->platePhotoPath, std::optional<QString>(QStringLiteral("/photos/p1.jpg")));
+        QVERIFY(!found->plateOcrRawText.has_value());  // not read back
+        QCOMPARE(found->parkingId, std::optional<QString>(f.parking.id));
+        QCOMPARE(found->enteredBy, std::optional<QString>(QStringLiteral("Awa")));
+        QVERIFY(!found->exitedAt.has_value());
+        QCOMPARE(f.data.count("SELECT COUNT(*) FROM parking_sessions WHERE device_id = 'dev12345'"
+                              " AND plate_ocr_raw_text = '11AB1234'"),
+                 std::int64_t{1});
+    }
+
+    void rowFollowsTheStoreNotTheStay() {
+        Fixture f;
+        ParkingSession s = stay("2025-03-14T08:00:00.000");
+        s.parkingId = QStringLiteral("ailleurs");
+        s.enteredBy = QStringLiteral("Moussa");
+        f.enter(s);
+        const auto found = f.sessions->findByTicket(QStringLiteral("PGA-000001"));
+        QCOMPARE(found->parkingId, std::optional<QString>(f.parking.id));
+        QCOMPARE(found->enteredBy, std::optional<QString>(QStringLiteral("Moussa")));
+        // A blank plate is stored as NULL and reads back empty.
+        QCOMPARE(f.data.count("SELECT COUNT(*) FROM parking_sessions WHERE license_plate IS NULL"),
+                 std::int64_t{1});
+        QCOMPARE(found->licensePlate, QString());
+    }
+
+    void findByTicketIsExactAndCrossesParkings() {
+        Fixture f;
+        const Parking other = f.data.store->createParking(QStringLiteral("Marché central"),
+                                                          at("2025-01-02T08:00:00.000"));
+        auto otherStore = f.storeFor(other);
+        f.enter(stay("2025-03-14T08:00:00.000"), otherStore.get());
+        QVERIFY(f.sessions->findByTicket(QStringLiteral("MCA-000001")).has_value());
+        QVERIFY(!f.sessions->findByTicket(QStringLiteral("mca-000001")).has_value());
+        QVERIFY(!f.sessions->findByTicket(QStringLiteral("MCA-000002")).has_value());
+        QVERIFY(!f.sessions->findByTicket(QStringLiteral("' OR 1=1 --")).has_value());
+    }
+
+    void helmetPriceChangeKeepsTheAmount() {
+        Fixture f;
+        f.parking.helmetPrice = 100;
+        f.sessions = f.storeFor(f.parking);
+        ParkingSession s = stay("2025-03-14T08:00:00.000", QString(), VehicleType::moto, 200);
+        s.helmetCount = 2;
+        s.helmetPrice = 100;
+        f.enter(s);
+        QCOMPARE(f.data.count("SELECT amount FROM parking_sessions"), std::int64_t{400});
+
+        f.parking.helmetPrice = 150;
+        const auto found =
+            f.storeFor(f.parking)->findByTicket(QStringLiteral("PGA-000001")).value();
+        QCOMPARE(found.helmetPrice, Money{150});
+        QCOMPARE(found.price, Money{100});
+        QCOMPARE(found.amount(), Money{400});
+    }
+
+    void exitRecordsTimeAndUser() {
+        Fixture f;
+        const ParkingSession a = f.enter(stay("2025-03-14T08:00:00.000"));
+        const ParkingSession b = f.enter(stay("2025-03-14T08:10:00.000"));
+        f.sessions->markExited(*a.id, at("2025-03-14T10:30:00.000"));
+        auto anonymous = f.storeFor(f.parking, QStringLiteral("A"), std::nullopt);
+        anonymous->markExited(*b.id, at("2025-03-14T11:00:00.000"));
+
+        const auto first = f.sessions->findByTicket(a.ticketNumber).value();
+        QCOMPARE(first.exitedAt->toIsoString(), QStringLiteral("2025-03-14T10:30:00.000"));
+        QCOMPARE(first.exitedBy, std::optional<QString>(QStringLiteral("Awa")));
+        const auto second = f.sessions->findByTicket(b.ticketNumber).value();
+        QVERIFY(second.exitedAt.has_value());
+        QVERIFY(!second.exitedBy.has_value());
+    }
+
+    void insideListsOpenStaysOfThisParkingOldestFirst() {
+        Fixture f;
+        const Parking other =
+            f.data.store->createParking(QStringLiteral("Marché"), at("2025-01-02T08:00:00.000"));
+        f.enter(stay("2025-03-14T09:00:00.000"), f.storeFor(other).get());
+        const auto late = f.enter(stay("2025-03-14T11:00:00.000", "", VehicleType::voiture));
+        const auto early = f.enter(stay("2025-03-13T07:00:00.000"));
+        const auto gone = f.enter(stay("2025-03-12T07:00:00.000"));
+        f.sessions->markExited(*gone.id, at("2025-03-12T09:00:00.000"));
+
+        QCOMPARE(tickets(f.sessions->inside()),
+                 (QStringList{early.ticketNumber, late.ticketNumber}));
+        QCOMPARE(tickets(f.sessions->inside(VehicleType::voiture)), QStringList{late.ticketNumber});
+        QVERIFY(f.sessions->inside(VehicleType::velo).empty());
+    }
+
+    void historySearchesPlatesAndNumbers_data() {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("spaces in the query") << "ab 1234" << QStringList{"PGA-000001"};
+        QTest::newRow("spaces anywhere") << " ab 12 34 " << QStringList{"PGA-000001"};
+        QTest::newRow("lower-case plate stored") << "CD5678" << QStringList{"PGA-000002"};
+        QTest::newRow("no match") << "ab 2345" << QStringList{};
+        QTest::newRow("ticket prefix")
+            << "pga-" << QStringList{"PGA-000003", "PGA-000002", "PGA-000001"};
+        QTest::newRow("empty query")
+            << "   " << QStringList{"PGA-000003", "PGA-000002", "PGA-000001"};
+        QTest::newRow("percent is a wildcard") << "AB%34" << QStringList{"PGA-000001"};
+        QTest::newRow("underscore is a wildcard")
+            << "PGA-00000_" << QStringList{"PGA-000003", "PGA-000002", "PGA-000001"};
+        QTest::newRow("quotes stay text") << "' OR '1'='1" << QStringList{};
+    }
+
+    void historySearchesPlatesAndNumbers() {
+        QFETCH(QString, query);
+        QFETCH(QStringList, expected);
+        Fixture f;
+        f.enter(stay("2025-03-14T08:00:00.000", QStringLiteral("11 AB 1234")));
+        f.enter(stay("2025-03-14T09:00:00.000", QStringLiteral("cd 5678 x")));
+        f.enter(stay("2025-03-14T10:00:00.000"));
+        HistoryFilter filter = HistoryFilter::today(at("2025-03-14T18:00:00.000"));
+        filter.query = query;
+        QCOMPARE(tickets(f.sessions->history(filter)), expected);
+    }
+
+    void historyFiltersPeriodTypeStatusAndLimit() {
+        Fixture f;
+        const auto before = f.enter(stay("2025-03-12T23:59:59.999"));
+        const auto a = f.enter(stay("2025-03-13T00:00:00.000"));
+        const auto b = f.enter(stay("2025-03-13T12:00:00.000", "", VehicleType::voiture));
+        const auto c = f.enter(stay("2025-03-13T23:59:59.999"));
+        const auto after = f.enter(stay("2025-03-13T23:59:59.999400"));
+        f.sessions->markExited(*a.id, at("2025-03-13T10:00:00.000"));
+        Q_UNUSED(before);
+        Q_UNUSED(after);
+
+        // The period ended yesterday: only stays entered in it.
+        const HistoryFilter day = HistoryFilter::today(at("2025-03-13T15:00:00.000"));
+        QCOMPARE(tickets(f.sessions->history(day)),
+                 (QStringList{c.ticketNumber, b.ticketNumber, a.ticketNumber}));
+        QCOMPARE(tickets(f.sessions->history(day.copyWith({}, {}, {}, StatusFilter::inside))),
+                 (QStringList{c.ticketNumber, b.ticketNumber}));
+        QCOMPARE(tickets(f.sessions->history(day.copyWith({}, {}, {}, StatusFilter::exited))),
+                 QStringList{a.ticketNumber});
+        QCOMPARE(tickets(f.sessions->history(day.copyWith({}, {}, VehicleType::voiture))),
+                 QStringList{b.ticketNumber});
+        QCOMPARE(tickets(f.sessions->history(day, 2)),
+                 (QStringList{c.ticketNumber, b.ticketNumber}));
+    }
+
+    void statsCountOpenStaysTodayAndMonth() {
+        Fixture f;
+        QCOMPARE(f.sessions->stats(at("2025-03-14T18:00:00.000")), ParkingStats{});
+        f.enter(stay("2025-02-28T23:00:00.000", "", VehicleType::moto, 1000));  // last month
+        const auto early = f.enter(stay("2025-03-01T00:00:00.000", "", VehicleType::moto, 200));
+        f.enter(stay("2025-03-13T23:59:59.999", "", VehicleType::moto, 300));
+        f.enter(stay("2025-03-14T00:00:00.000", "", VehicleType::moto, 50));
+        f.enter(stay("2025-03-14T17:00:00.000", "", VehicleType::moto, 70));
+        f.enter(stay("2025-03-20T09:00:00.000", "", VehicleType::moto, 5));  // no upper bound
+        f.sessions->markExited(*early.id, at("2025-03-01T10:00:00.000"));
+
+        const ParkingStats s = f.sessions->stats(at("2025-03-14T18:00:00.000"));
+        QCOMPARE(s.inside, std::int64_t{5});
+        QCOMPARE(s.todayCount, std::int64_t{3});
+        QCOMPARE(s.todayTotal, Money{125});
+        QCOMPARE(s.monthTotal, Money{625});
+    }
+
+    void statsAgreeWithTheOneQueryForm() {
+        Fixture f;
+        const Parking other =
+            f.data.store->createParking(QStringLiteral("Autre"), at("2025-01-02T08:00:00.000"));
+        auto otherStore = f.storeFor(other);
+        std::mt19937 random(7);
+        const LocalDateTime start = at("2025-01-20T00:00:00.000");
+        for (int i = 0; i < 600; ++i) {
+            ParkingSession s;
+            s.enteredAt = start + std::chrono::minutes(random() % (70 * 24 * 60));
+            s.price = random() % 500;
+            s.helmetCount = random() % 3;
+            s.helmetPrice = 25;
+            ParkSessionStore* store = random() % 4 == 0 ? otherStore.get() : f.sessions.get();
+            const auto saved = f.enter(s, store);
+            if (random() % 3 != 0) {
+                store->markExited(*saved.id, s.enteredAt + std::chrono::hours(2));
+            }
+        }
+        for (const char* now :
+             {"2025-03-01T00:00:00.000", "2025-03-14T18:00:00.000", "2025-02-10T07:30:00.000"}) {
+            const LocalDateTime t = at(now);
+            SQLite::Statement plain(*f.data.db,
+                                    "SELECT SUM(exited_at IS NULL), SUM(entered_at >= ?1), "
+                                    "SUM(CASE WHEN entered_at >= ?1 THEN amount ELSE 0 END), "
+                                    "SUM(CASE WHEN entered_at >= ?2 THEN amount ELSE 0 END) "
+                                    "FROM parking_sessions WHERE parking_id = ?3");
+            plain.bind(1, t.startOfDay().toIsoString().toStdString());
+            plain.bind(
+                2, LocalDateTime::fromParts(t.year(), t.month(), 1).toIsoString().toStdString());
+            plain.bind(3, f.parking.id.toStdString());
+            QVERIFY(plain.executeStep());
+            const ParkingStats expected{
+                plain.getColumn(0).getInt64(), plain.getColumn(1).getInt64(),
+                plain.getColumn(2).getInt64(), plain.getColumn(3).getInt64()};
+            QCOMPARE(f.sessions->stats(t), expected);
+        }
+    }
+
+    void byVehicleGroupsTheRangeIncluded() {
+        Fixture f;
+        f.enter(stay("2025-03-01T00:00:00.000", "", VehicleType::moto, 100));
+        f.enter(stay("2025-03-05T12:00:00.000", "", VehicleType::moto, 150));
+        f.enter(stay("2025-03-05T13:00:00.000", "", VehicleType::velo, 50));
+        f.enter(stay("2025-03-31T23:59:59.999", "", VehicleType::voiture, 300));
+        f.enter(stay("2025-04-01T00:00:00.000", "", VehicleType::tricycle, 200));
+        const LocalDateTime from = at("2025-03-01T00:00:00.000");
+        const auto groups = f.sessions->byVehicle(from, at("2025-03-31T23:59:59.999"));
+        QCOMPARE(groups.size(), std::size_t{3});
+        QCOMPARE(groups.at(VehicleType::moto), (RevenuePoint{from, 2, 250}));
+        QCOMPARE(groups.at(VehicleType::velo), (RevenuePoint{from, 1, 50}));
+        QCOMPARE(groups.at(VehicleType::voiture), (RevenuePoint{from, 1, 300}));
+        QVERIFY(!groups.contains(VehicleType::tricycle));
+    }
+
+    void revenueByDayWalksTheCalendar() {
+        Fixture f;
+        f.enter(stay("2025-03-01T09:00:00.000", "", VehicleType::moto, 100));  // before 10:00
+        f.enter(stay("2025-03-01T20:00:00.000", "", VehicleType::moto, 150));
+        f.enter(stay("2025-03-03T18:00:00.000", "", VehicleType::moto, 70));  // after 08:00
+        f.enter(stay("2025-03-04T00:00:00.000", "", VehicleType::moto, 999));
+        const auto days =
+            f.sessions->revenueByDay(at("2025-03-01T10:00:00.000"), at("2025-03-03T08:00:00.000"));
+        const std::vector<RevenuePoint> expected{{at("2025-03-01T00:00:00.000"), 2, 250},
+                                                 {at("2025-03-02T00:00:00.000"), 0, 0},
+                                                 {at("2025-03-03T00:00:00.000"), 1, 70}};
+        QCOMPARE(days, expected);
+        QVERIFY(
+            f.sessions->revenueByDay(at("2025-03-04T00:00:00.000"), at("2025-03-03T23:00:00.000"))
+                .empty());
+        const auto leap =
+            f.sessions->revenueByDay(at("2024-02-27T00:00:00.000"), at("2024-03-01T00:00:00.000"));
+        QCOMPARE(leap.size(), std::size_t{4});
+        QCOMPARE(leap[2].date, at("2024-02-29T00:00:00.000"));
+    }
+
+    void revenueByMonthHasTwelvePoints() {
+        Fixture f;
+        f.enter(stay("2024-12-31T23:59:59.999", "", VehicleType::moto, 1));
+        f.enter(stay("2025-01-15T08:00:00.000", "", VehicleType::moto, 100));
+        f.enter(stay("2025-01-31T23:00:00.000", "", VehicleType::moto, 50));
+        f.enter(stay("2025-12-01T00:00:00.000", "", VehicleType::moto, 300));
+        f.enter(stay("2026-01-01T00:00:00.000", "", VehicleType::moto, 7));
+        const auto months = f.sessions->revenueByMonth(2025);
+        QCOMPARE(months.size(), std::size_t{12});
+        QCOMPARE(months[0], (RevenuePoint{at("2025-01-01T00:00:00.000"), 2, 150}));
+        QCOMPARE(months[1], (RevenuePoint{at("2025-02-01T00:00:00.000"), 0, 0}));
+        QCOMPARE(months[11], (RevenuePoint{at("2025-12-01T00:00:00.000"), 1, 300}));
+        const auto empty = f.sessions->revenueByMonth(2019);
+        QCOMPARE(empty.size(), std::size_t{12});
+        for (const auto& p : empty) {
+            QCOMPARE(p.count, std::int64_t{0});
+        }
+    }
+
+    void monthRowsKeepSqliteTypes() {
+        Fixture f;
+        f.enter(stay("2025-11-30T23:59:59.999"));
+        const auto dec = f.enter(stay("2025-12-01T00:00:00.000", QStringLiteral("AB 12")));
+        f.enter(stay("2025-12-31T23:59:59.999"));
+        f.enter(stay("2026-01-01T00:00:00.000"));
+        const auto rows = f.sessions->monthRows(2025, 12);
+        QCOMPARE(rows.size(), std::size_t{2});
+        const DbRow& first = rows.front();
+        QCOMPARE(first.columns().size(), 16);
+        QCOMPARE(first.value(QStringLiteral("id")), DbValue(*dec.id));
+        QCOMPARE(first.value(QStringLiteral("license_plate")), DbValue(QStringLiteral("AB 12")));
+        QCOMPARE(first.value(QStringLiteral("amount")), DbValue(std::int64_t{100}));
+        QVERIFY(isNull(first.value(QStringLiteral("exited_at"))));
+        QCOMPARE(rows.back().value(QStringLiteral("entered_at")),
+                 DbValue(QStringLiteral("2025-12-31T23:59:59.999")));
+    }
+
+    void badStoredTimeFailsClearly() {
+        Fixture f;
+        f.data.db->exec(
+            "INSERT INTO parking_sessions (ticket_number, vehicle_type, entered_at, parking_id) "
+            "VALUES ('PGA-000001', 'MOTO', '14/03/2025 08:00', '" +
+            f.parking.id.toStdString() + "')");
+        try {
+            f.sessions->findByTicket(QStringLiteral("PGA-000001"));
+            QFAIL("a wrong date must not read as a date");
+        } catch (const StateError& e) {
+            QVERIFY2(e.message().contains(QStringLiteral("14/03/2025 08:00")),
+                     qPrintable(e.message()));
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestParkSessionStore)
+#include "test_park_session_store.moc"
