@@ -5,6 +5,7 @@
 #include "core/db_row.h"
 #include "core/models.h"
 #include "core/random_id.h"
+#include "support/message_log.h"
 
 using namespace tambelio;
 using namespace std::chrono_literals;
@@ -121,6 +122,8 @@ private slots:
     void fromRowVehicles();
     void fromRowPrices_data();
     void fromRowPrices();
+    void fromRowPricesUnreadableOrHuge_data();
+    void fromRowPricesUnreadableOrHuge();
     void fromRowAllowEmptyPlate_data();
     void fromRowAllowEmptyPlate();
     void fromRowHelmetPrice_data();
@@ -435,6 +438,53 @@ void TestModels::fromRowPrices() {
         const auto it = std::find_if(expected.begin(), expected.end(),
                                      [type](const auto& e) { return e.first == type; });
         QCOMPARE(settings.priceOf(type), it == expected.end() ? Money{0} : it->second);
+    }
+}
+
+void TestModels::fromRowPricesUnreadableOrHuge_data() {
+    QTest::addColumn<QString>("json");
+    QTest::addColumn<PriceEntries>("expected");
+    QTest::addColumn<bool>("warns");
+    const Money max = std::numeric_limits<Money>::max();
+    const Money min = std::numeric_limits<Money>::min();
+    QTest::newRow("unquoted key, cut short") << "{MOTO:100" << PriceEntries{} << true;
+    QTest::newRow("plain text") << "abc" << PriceEntries{} << true;
+    QTest::newRow("empty text") << "" << PriceEntries{} << true;
+    QTest::newRow("beyond the 64-bit range")
+        << R"({"MOTO":1e30,"VOITURE":-1e30,"VELO":18446744073709551615})"
+        << PriceEntries{{VehicleType::moto, max},
+                        {VehicleType::voiture, min},
+                        {VehicleType::velo, max}}
+        << false;
+    QTest::newRow("at the 64-bit limits")
+        << R"({"MOTO":9223372036854775807,"VELO":-9223372036854775808})"
+        << PriceEntries{{VehicleType::moto, max}, {VehicleType::velo, min}} << false;
+}
+
+// A damaged row loads without prices and says so once on the console; it never throws.
+void TestModels::fromRowPricesUnreadableOrHuge() {
+    QFETCH(QString, json);
+    QFETCH(PriceEntries, expected);
+    QFETCH(bool, warns);
+    DbRow row = parkingRow();
+    row.set(QStringLiteral("prices_json"), json);
+    testing::MessageLog log;
+    const Parking p = Parking::fromRow(row);
+    QCOMPARE(p.prices.entries(), expected);
+    QCOMPARE(p.name, QStringLiteral("Parking de la Gare"));
+    QCOMPARE(p.helmetPrice, Money{25});
+    if (expected.empty()) {
+        for (VehicleType type : allVehicleTypes()) {
+            QCOMPARE(p.toSettings().priceOf(type), Money{0});
+        }
+    }
+    const QStringList messages = log.messages();
+    QCOMPARE(messages.size(), warns ? 1 : 0);
+    if (warns) {
+        QVERIFY2(messages.front().contains(QStringLiteral("Parking de la Gare")),
+                 qPrintable(messages.front()));
+        QVERIFY2(messages.front().contains(QStringLiteral("tarifs illisibles")),
+                 qPrintable(messages.front()));
     }
 }
 
