@@ -41,8 +41,7 @@ const DbValue& DbRow::value(const QString& column) const {
     return kNull;
 }
 
-std::optional<QString> DbRow::text(const QString& column) const {
-    const DbValue& v = value(column);
+std::optional<QString> textOf(const DbValue& v) {
     if (const auto* s = std::get_if<QString>(&v)) {
         return *s;
     }
@@ -58,8 +57,7 @@ std::optional<QString> DbRow::text(const QString& column) const {
     return std::nullopt;
 }
 
-std::optional<std::int64_t> DbRow::integer(const QString& column) const {
-    const DbValue& v = value(column);
+std::optional<std::int64_t> integerOf(const DbValue& v) {
     if (const auto* i = std::get_if<std::int64_t>(&v)) {
         return *i;
     }
@@ -77,6 +75,14 @@ std::optional<std::int64_t> DbRow::integer(const QString& column) const {
     return std::nullopt;
 }
 
+std::optional<QString> DbRow::text(const QString& column) const {
+    return textOf(value(column));
+}
+
+std::optional<std::int64_t> DbRow::integer(const QString& column) const {
+    return integerOf(value(column));
+}
+
 QStringList DbRow::columns() const {
     QStringList names;
     names.reserve(static_cast<qsizetype>(m_cells.size()));
@@ -86,32 +92,45 @@ QStringList DbRow::columns() const {
     return names;
 }
 
+DbValue columnValue(const SQLite::Statement& statement, int index) {
+    const SQLite::Column column = statement.getColumn(index);
+    switch (column.getType()) {
+        case SQLITE_INTEGER:
+            return static_cast<std::int64_t>(column.getInt64());
+        case SQLITE_FLOAT:
+            return column.getDouble();
+        case SQLITE_TEXT:
+            return QString::fromUtf8(column.getText(), column.getBytes());
+        case SQLITE_BLOB:
+            return QByteArray(static_cast<const char*>(column.getBlob()), column.getBytes());
+        default:
+            return {};
+    }
+}
+
 DbRow DbRow::fromStatement(const SQLite::Statement& statement) {
-    DbRow row;
+    return DbRowReader(statement).read();
+}
+
+DbRowReader::DbRowReader(const SQLite::Statement& statement) : m_statement(statement) {
     const int count = statement.getColumnCount();
-    row.m_cells.reserve(static_cast<std::size_t>(count));
+    m_names.reserve(count);
     for (int i = 0; i < count; ++i) {
-        const SQLite::Column column = statement.getColumn(i);
-        DbValue value;
-        switch (column.getType()) {
-            case SQLITE_INTEGER:
-                value = static_cast<std::int64_t>(column.getInt64());
-                break;
-            case SQLITE_FLOAT:
-                value = column.getDouble();
-                break;
-            case SQLITE_TEXT:
-                value = QString::fromUtf8(column.getText(), column.getBytes());
-                break;
-            case SQLITE_BLOB:
-                value = QByteArray(static_cast<const char*>(column.getBlob()), column.getBytes());
-                break;
-            default:
-                break;
-        }
-        row.m_cells.emplace_back(QString::fromUtf8(column.getName()), std::move(value));
+        m_names << QString::fromUtf8(statement.getColumnName(i));
+    }
+}
+
+DbRow DbRowReader::read() const {
+    DbRow row;
+    row.m_cells.reserve(static_cast<std::size_t>(m_names.size()));
+    for (int i = 0; i < m_names.size(); ++i) {
+        row.m_cells.emplace_back(m_names[i], columnValue(m_statement, i));
     }
     return row;
+}
+
+int DbRowReader::indexOf(const QString& column) const {
+    return static_cast<int>(m_names.indexOf(column));
 }
 
 }  // namespace tambelio

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <optional>
 #include <utility>
@@ -35,7 +36,9 @@ public:
     std::optional<QString> text(const QString& column) const;
     std::optional<std::int64_t> integer(const QString& column) const;
 
-    const std::vector<std::pair<QString, DbValue>>& cells() const { return m_cells; }
+    const std::vector<std::pair<QString, DbValue>>& cells() const& { return m_cells; }
+    // By value on a temporary row, so that `for (… : row().cells())` stays valid.
+    std::vector<std::pair<QString, DbValue>> cells() && { return std::move(m_cells); }
     QStringList columns() const;
     bool operator==(const DbRow&) const = default;
 
@@ -43,7 +46,28 @@ public:
     static DbRow fromStatement(const SQLite::Statement& statement);
 
 private:
+    friend class DbRowReader;
     std::vector<std::pair<QString, DbValue>> m_cells;
+};
+
+// The value of one column of a statement's current row, with its own storage class.
+DbValue columnValue(const SQLite::Statement& statement, int index);
+// Conversions shared by DbRow and direct column reads: NULL reads as absent, numbers as their
+// text; text that is a whole number as that number.
+std::optional<QString> textOf(const DbValue& value);
+std::optional<std::int64_t> integerOf(const DbValue& value);
+
+// Reads many rows of one statement: the column names are read once and shared by the rows.
+class DbRowReader {
+public:
+    explicit DbRowReader(const SQLite::Statement& statement);
+    DbRow read() const;
+    // The position of a column, or -1.
+    int indexOf(const QString& column) const;
+
+private:
+    const SQLite::Statement& m_statement;
+    QStringList m_names;
 };
 
 }  // namespace tambelio

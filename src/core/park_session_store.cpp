@@ -26,10 +26,82 @@ LocalDateTime firstOfMonth(int year, int month) {
     return LocalDateTime::fromParts(year, month, 1);
 }
 
+// The columns a stay is read from.
+enum SessionColumn {
+    kId,
+    kTicket,
+    kType,
+    kEntered,
+    kHelmets,
+    kAmount,
+    kPlate,
+    kMethod,
+    kVerified,
+    kPhoto,
+    kExited,
+    kParking,
+    kEnteredBy,
+    kExitedBy,
+    kColumnCount
+};
+
+const QString& columnName(SessionColumn column) {
+    static const QString kNames[kColumnCount] = {QStringLiteral("id"),
+                                                 QStringLiteral("ticket_number"),
+                                                 QStringLiteral("vehicle_type"),
+                                                 QStringLiteral("entered_at"),
+                                                 QStringLiteral("helmet_count"),
+                                                 QStringLiteral("amount"),
+                                                 QStringLiteral("license_plate"),
+                                                 QStringLiteral("plate_capture_method"),
+                                                 QStringLiteral("plate_verified"),
+                                                 QStringLiteral("plate_photo_path"),
+                                                 QStringLiteral("exited_at"),
+                                                 QStringLiteral("parking_id"),
+                                                 QStringLiteral("entered_by"),
+                                                 QStringLiteral("exited_by")};
+    return kNames[column];
+}
+
+// One mapping for a row already read and for a statement read in place; `valueAt` gives the
+// value of a column.
+template <typename ValueAt>
+ParkingSession mapSession(const ValueAt& valueAt, Money helmetPrice) {
+    ParkingSession s;
+    s.id = integerOf(valueAt(kId));
+    s.vehicleType = vehicleTypeFromDb(textOf(valueAt(kType)));
+    s.ticketNumber = textOf(valueAt(kTicket)).value_or(QString());
+    s.enteredAt = LocalDateTime::parseOrThrow(textOf(valueAt(kEntered)).value_or(QString()));
+    s.helmetCount = static_cast<int>(integerOf(valueAt(kHelmets)).value_or(0));
+    s.helmetPrice = helmetPrice;
+    // The stored amount is the truth: the vehicle price is what remains after the helmets at
+    // today's helmet price.
+    s.price = integerOf(valueAt(kAmount)).value_or(0) - s.helmetCount * helmetPrice;
+    s.licensePlate = textOf(valueAt(kPlate)).value_or(QString());
+    s.plateCaptureMethod = plateCaptureMethodFromDb(textOf(valueAt(kMethod)));
+    const DbValue verified = valueAt(kVerified);
+    const auto* verifiedInt = std::get_if<std::int64_t>(&verified);
+    s.plateVerified = verifiedInt != nullptr && *verifiedInt == 1;
+    s.platePhotoPath = textOf(valueAt(kPhoto));
+    s.exitedAt = optionalTime(textOf(valueAt(kExited)));
+    s.parkingId = textOf(valueAt(kParking));
+    s.enteredBy = textOf(valueAt(kEnteredBy));
+    s.exitedBy = textOf(valueAt(kExitedBy));
+    return s;
+}
+
 std::vector<ParkingSession> readSessions(SQLite::Statement& query, Money helmetPrice) {
+    int positions[kColumnCount];
+    const DbRowReader reader(query);
+    for (int c = 0; c < kColumnCount; ++c) {
+        positions[c] = reader.indexOf(columnName(static_cast<SessionColumn>(c)));
+    }
+    const auto valueAt = [&](SessionColumn c) {
+        return positions[c] < 0 ? DbValue() : columnValue(query, positions[c]);
+    };
     std::vector<ParkingSession> out;
     while (query.executeStep()) {
-        out.push_back(ParkSessionStore::sessionFromRow(DbRow::fromStatement(query), helmetPrice));
+        out.push_back(mapSession(valueAt, helmetPrice));
     }
     return out;
 }
@@ -148,7 +220,12 @@ std::vector<ParkingSession> ParkSessionStore::history(const HistoryFilter& filte
         params.emplace_back(pattern);
         params.emplace_back(pattern);
     }
-    const QString sql = QStringLiteral("SELECT * FROM parking_sessions WHERE ") +
+    // The open stays have their own small index; without the hint the planner prefers the
+    // date index and reads the whole period.
+    const QString table = filter.status == StatusFilter::inside
+                              ? QStringLiteral("parking_sessions INDEXED BY idx_sessions_open")
+                              : QStringLiteral("parking_sessions");
+    const QString sql = QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" WHERE ") +
                         clauses.join(QStringLiteral(" AND ")) +
                         QStringLiteral(" ORDER BY entered_at DESC LIMIT ?");
     SQLite::Statement query(m_db, sql.toStdString());
@@ -192,22 +269,38 @@ ParkingStats ParkSessionStore::stats(const LocalDateTime& now) const {
 
 std::map<VehicleType, RevenuePoint> ParkSessionStore::byVehicle(const LocalDateTime& from,
                                                                 const LocalDateTime& to) const {
-    SQLite::Statement query(m_db,
-                            "SELECT vehicle_type, COUNT(*), COALESCE(SUM(amount), 0) "
-                            "FROM parking_sessions WHERE parking_id = ? "
-                            "AND entered_at >= ? AND entered_at <= ? GROUP BY vehicle_type");
+    // One pass over the covering index with a sum per type, rather than GROUP BY, which sorts
+    // a year of rows. Codes other than the three below read as moto and count with it.
+    SQLite::Statement query(
+        m_db,
+        "SELECT COUNT(*), COALESCE(SUM(amount), 0), "
+        "SUM(vehicle_type = ?4), SUM(CASE WHEN vehicle_type = ?4 THEN amount END), "
+        "SUM(vehicle_type = ?5), SUM(CASE WHEN vehicle_type = ?5 THEN amount END), "
+        "SUM(vehicle_type = ?6), SUM(CASE WHEN vehicle_type = ?6 THEN amount END) "
+        "FROM parking_sessions WHERE parking_id = ?1 "
+        "AND entered_at >= ?2 AND entered_at <= ?3");
     bindText(query, 1, m_parking.id);
     bindText(query, 2, iso(from));
     bindText(query, 3, iso(to));
+    const VehicleType others[] = {VehicleType::voiture, VehicleType::tricycle, VehicleType::velo};
+    for (int i = 0; i < 3; ++i) {
+        bindText(query, 4 + i, code(others[i]));
+    }
     std::map<VehicleType, RevenuePoint> out;
-    while (query.executeStep()) {
-        const DbRow row = DbRow::fromStatement(query);
-        const VehicleType type = vehicleTypeFromDb(row.text(QStringLiteral("vehicle_type")));
-        // Codes that read as the same type (unknown ones count as moto) add up.
-        RevenuePoint& point = out[type];
-        point.date = from;
-        point.count += query.getColumn(1).getInt64();
-        point.total += query.getColumn(2).getInt64();
+    query.executeStep();
+    std::int64_t motoCount = query.getColumn(0).getInt64();
+    Money motoTotal = query.getColumn(1).getInt64();
+    for (int i = 0; i < 3; ++i) {
+        const std::int64_t count = query.getColumn(2 + 2 * i).getInt64();
+        const Money total = query.getColumn(3 + 2 * i).getInt64();
+        motoCount -= count;
+        motoTotal -= total;
+        if (count > 0) {
+            out[others[i]] = {from, count, total};
+        }
+    }
+    if (motoCount > 0) {
+        out[VehicleType::moto] = {from, motoCount, motoTotal};
     }
     return out;
 }
@@ -240,29 +333,25 @@ std::vector<RevenuePoint> ParkSessionStore::revenueByDay(const LocalDateTime& fr
 }
 
 std::vector<RevenuePoint> ParkSessionStore::revenueByMonth(int year) const {
+    // A range read per month on the covering index: the texts of month m of 2025 are exactly
+    // those in ["2025-MM", "2025-(MM+1)"), December ending before "2025-13". No GROUP BY, which
+    // would sort a year of rows.
     const QString yearText = QString::number(year);
-    // The range on entered_at selects the same rows as the prefix test and lets the index
-    // answer: every text starting with "2025" lies in ["2025", "2026").
+    const auto key = [&](int month) {
+        return yearText + u'-' + QString::number(month).rightJustified(2, u'0');
+    };
     SQLite::Statement query(m_db,
-                            "SELECT substr(entered_at, 1, 7), COUNT(*), COALESCE(SUM(amount), 0) "
-                            "FROM parking_sessions WHERE parking_id = ? "
-                            "AND entered_at >= ? AND entered_at < ? "
-                            "AND substr(entered_at, 1, 4) = ? "
-                            "GROUP BY substr(entered_at, 1, 7)");
-    bindText(query, 1, m_parking.id);
-    bindText(query, 2, yearText);
-    bindText(query, 3, QString::number(static_cast<qint64>(year) + 1));
-    bindText(query, 4, yearText);
-    QHash<QString, std::pair<std::int64_t, Money>> byMonth;
-    while (query.executeStep()) {
-        byMonth.insert(QString::fromStdString(query.getColumn(0).getString()),
-                       {query.getColumn(1).getInt64(), query.getColumn(2).getInt64()});
-    }
+                            "SELECT COUNT(*), COALESCE(SUM(amount), 0) FROM parking_sessions "
+                            "WHERE parking_id = ? AND entered_at >= ? AND entered_at < ?");
     std::vector<RevenuePoint> out;
     for (int month = 1; month <= 12; ++month) {
-        const QString key = yearText + u'-' + QString::number(month).rightJustified(2, u'0');
-        const auto found = byMonth.value(key, {0, 0});
-        out.push_back({firstOfMonth(year, month), found.first, found.second});
+        query.reset();
+        bindText(query, 1, m_parking.id);
+        bindText(query, 2, key(month));
+        bindText(query, 3, key(month + 1));
+        query.executeStep();
+        out.push_back({firstOfMonth(year, month), query.getColumn(0).getInt64(),
+                       query.getColumn(1).getInt64()});
     }
     return out;
 }
@@ -277,34 +366,15 @@ std::vector<DbRow> ParkSessionStore::monthRows(int year, int month) const {
     bindText(query, 2, iso(start));
     bindText(query, 3, iso(end));
     std::vector<DbRow> rows;
+    const DbRowReader reader(query);
     while (query.executeStep()) {
-        rows.push_back(DbRow::fromStatement(query));
+        rows.push_back(reader.read());
     }
     return rows;
 }
 
 ParkingSession ParkSessionStore::sessionFromRow(const DbRow& row, Money helmetPrice) {
-    ParkingSession s;
-    s.id = row.integer(QStringLiteral("id"));
-    s.vehicleType = vehicleTypeFromDb(row.text(QStringLiteral("vehicle_type")));
-    s.ticketNumber = row.text(QStringLiteral("ticket_number")).value_or(QString());
-    s.enteredAt =
-        LocalDateTime::parseOrThrow(row.text(QStringLiteral("entered_at")).value_or(QString()));
-    s.helmetCount = static_cast<int>(row.integer(QStringLiteral("helmet_count")).value_or(0));
-    s.helmetPrice = helmetPrice;
-    s.price = row.integer(QStringLiteral("amount")).value_or(0) - s.helmetCount * helmetPrice;
-    s.licensePlate = row.text(QStringLiteral("license_plate")).value_or(QString());
-    s.plateCaptureMethod =
-        plateCaptureMethodFromDb(row.text(QStringLiteral("plate_capture_method")));
-    const DbValue& verified = row.value(QStringLiteral("plate_verified"));
-    const auto* verifiedInt = std::get_if<std::int64_t>(&verified);
-    s.plateVerified = verifiedInt != nullptr && *verifiedInt == 1;
-    s.platePhotoPath = row.text(QStringLiteral("plate_photo_path"));
-    s.exitedAt = optionalTime(row.text(QStringLiteral("exited_at")));
-    s.parkingId = row.text(QStringLiteral("parking_id"));
-    s.enteredBy = row.text(QStringLiteral("entered_by"));
-    s.exitedBy = row.text(QStringLiteral("exited_by"));
-    return s;
+    return mapSession([&](SessionColumn c) { return row.value(columnName(c)); }, helmetPrice);
 }
 
 }  // namespace tambelio

@@ -317,10 +317,15 @@ private slots:
         f.enter(stay("2025-03-05T13:00:00.000", "", VehicleType::velo, 50));
         f.enter(stay("2025-03-31T23:59:59.999", "", VehicleType::voiture, 300));
         f.enter(stay("2025-04-01T00:00:00.000", "", VehicleType::tricycle, 200));
+        // A code this version does not know reads as moto and adds to it.
+        f.data.db->exec(
+            "INSERT INTO parking_sessions (ticket_number, vehicle_type, entered_at, amount, "
+            "parking_id) VALUES ('PGA-000099', 'SCOOTER', '2025-03-10T10:00:00.000', 75, '" +
+            f.parking.id.toStdString() + "')");
         const LocalDateTime from = at("2025-03-01T00:00:00.000");
         const auto groups = f.sessions->byVehicle(from, at("2025-03-31T23:59:59.999"));
         QCOMPARE(groups.size(), std::size_t{3});
-        QCOMPARE(groups.at(VehicleType::moto), (RevenuePoint{from, 2, 250}));
+        QCOMPARE(groups.at(VehicleType::moto), (RevenuePoint{from, 3, 325}));
         QCOMPARE(groups.at(VehicleType::velo), (RevenuePoint{from, 1, 50}));
         QCOMPARE(groups.at(VehicleType::voiture), (RevenuePoint{from, 1, 300}));
         QVERIFY(!groups.contains(VehicleType::tricycle));

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+#include <memory>
+
+#include "core/local_date_time.h"
+#include "core/models.h"
+
+namespace SQLite {
+class Database;
+}
+
+namespace tambelio::bench {
+
+// The shape of a busy installation: one parking and device holding most stays, a few other
+// parkings (one sharing the main code), realistic plates, about 50 vehicles inside.
+struct DatasetSpec {
+    QString path;
+    int days = 0;  // how many days up to `now`, whose day is the last
+    LocalDateTime now;
+};
+
+struct Dataset {
+    std::unique_ptr<SQLite::Database> db;
+    Parking mainParking;
+    std::int64_t stays = 0;
+    QString someTicket;  // of the main parking, a few days old
+    std::int64_t someOpenId = 0;
+};
+
+// Opens the file, building it first when missing. Deterministic: the 20-day file holds the
+// same last 20 days as the five-year one.
+Dataset openDataset(const DatasetSpec& spec);
+
+}  // namespace tambelio::bench
