@@ -49,7 +49,12 @@ void AppRoot::route() {
         return;
     }
     m_key = key;
-    delete m_page;
+    if (m_page) {
+        // Later, not now: the notification may come from a slot of the page itself (a
+        // sign-in button), which must not be deleted while it runs.
+        m_page->hide();
+        m_page->deleteLater();
+    }
     m_page = buildPage(key);
     m_page->setObjectName(key);
     layout()->addWidget(m_page);

@@ -31,8 +31,12 @@ void checkPage(const AppRoot& root, const QString& key) {
     QVERIFY(root.currentPage() != nullptr);
     QCOMPARE(root.currentPage()->objectName(), key);
     QCOMPARE(root.currentPage()->parentWidget(), &root);
-    const auto pages = root.findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
-    QCOMPARE(pages.size(), 1);
+    // The page left behind is hidden at once and deleted by the event loop.
+    int shown = 0;
+    for (const QWidget* page : root.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        shown += page->isHidden() ? 0 : 1;
+    }
+    QCOMPARE(shown, 1);
 }
 
 }  // namespace
@@ -57,7 +61,7 @@ private slots:
 
         s.controller->completeSetup();
         checkPage(root, QStringLiteral("login"));
-        QVERIFY(setupPage.isNull());
+        QTRY_VERIFY(setupPage.isNull());
 
         QPointer<QWidget> loginPage = root.currentPage();
         QVERIFY(!s.auth->login(admin, QStringLiteral("9999")));
@@ -65,7 +69,7 @@ private slots:
 
         QVERIFY(s.auth->login(admin, QStringLiteral("1234")));
         checkPage(root, QStringLiteral("shell-") + admin.id);
-        QVERIFY(loginPage.isNull());
+        QTRY_VERIFY(loginPage.isNull());
 
         QPointer<QWidget> shell = root.currentPage();
         s.controller->changed();
@@ -73,7 +77,7 @@ private slots:
 
         s.auth->logout();
         checkPage(root, QStringLiteral("login"));
-        QVERIFY(shell.isNull());
+        QTRY_VERIFY(shell.isNull());
     }
 
     void signingInDuringSetupKeepsTheWizard() {
@@ -91,7 +95,7 @@ private slots:
 
         s.controller->completeSetup();
         checkPage(root, QStringLiteral("shell-") + admin.id);
-        QVERIFY(setupPage.isNull());
+        QTRY_VERIFY(setupPage.isNull());
     }
 
     void anotherUserGetsAFreshShell() {
@@ -116,7 +120,7 @@ private slots:
 
         QVERIFY(s.auth->login(admin, QStringLiteral("1234")));
         checkPage(root, QStringLiteral("shell-") + admin.id);
-        QVERIFY(guardShell.isNull());
+        QTRY_VERIFY(guardShell.isNull());
     }
 
     void restartStartsAtSetupOrLogin_data() {
