@@ -15,6 +15,7 @@
 #include <cstring>
 #include <map>
 
+#include "core/memory_policy.h"
 #include "core/park_session_store.h"
 #include "storage_dataset.h"
 
@@ -199,6 +200,8 @@ int main(int argc, char** argv) {
         }
     }
     QDir().mkpath(dir);
+    // As the application does at start.
+    keepFreedMemoryForReuse();
     int count = static_cast<int>(args.size());
     benchmark::Initialize(&count, args.data());
 

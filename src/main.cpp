@@ -10,6 +10,7 @@
 #include "app/startup_gate.h"
 #include "app/tambelio_theme.h"
 #include "core/instance_lock.h"
+#include "core/memory_policy.h"
 #include "init_services.h"
 
 #define TAMBELIO_APP_EXPORT extern "C" __attribute__((visibility("default")))
@@ -23,6 +24,7 @@ TAMBELIO_APP_EXPORT QWidget* tambelio_app_main(int argc, const char* const* argv
     }
     (void)argc;
     (void)argv;
+    keepFreedMemoryForReuse();
     registerParkFonts();
     qApp->setStyleSheet(buildParkTheme());
 

@@ -13,32 +13,49 @@ namespace {
 const DbValue kNull{};
 }
 
-void DbRow::set(const QString& column, DbValue value) {
-    for (auto& cell : m_cells) {
-        if (cell.first == column) {
-            cell.second = std::move(value);
-            return;
-        }
+DbRow::DbRow(std::initializer_list<std::pair<QString, DbValue>> cells) {
+    QStringList names;
+    m_values.reserve(cells.size());
+    for (const auto& [column, value] : cells) {
+        names << column;
+        m_values.push_back(value);
     }
-    m_cells.emplace_back(column, std::move(value));
+    m_names = std::make_shared<const QStringList>(std::move(names));
 }
 
-bool DbRow::has(const QString& column) const {
-    for (const auto& cell : m_cells) {
-        if (cell.first == column) {
-            return true;
-        }
+int DbRow::indexOf(const QString& column) const {
+    return m_names ? static_cast<int>(m_names->indexOf(column)) : -1;
+}
+
+void DbRow::set(const QString& column, DbValue value) {
+    const int index = indexOf(column);
+    if (index >= 0) {
+        m_values[static_cast<std::size_t>(index)] = std::move(value);
+        return;
     }
-    return false;
+    // A new column: the names are this row's own from now on.
+    QStringList names = columns();
+    names << column;
+    m_names = std::make_shared<const QStringList>(std::move(names));
+    m_values.push_back(std::move(value));
 }
 
 const DbValue& DbRow::value(const QString& column) const {
-    for (const auto& cell : m_cells) {
-        if (cell.first == column) {
-            return cell.second;
-        }
+    const int index = indexOf(column);
+    return index >= 0 ? m_values[static_cast<std::size_t>(index)] : kNull;
+}
+
+std::vector<std::pair<QString, DbValue>> DbRow::cells() const {
+    std::vector<std::pair<QString, DbValue>> out;
+    out.reserve(m_values.size());
+    for (int i = 0; i < size(); ++i) {
+        out.emplace_back(columnAt(i), valueAt(i));
     }
-    return kNull;
+    return out;
+}
+
+bool DbRow::operator==(const DbRow& other) const {
+    return columns() == other.columns() && m_values == other.m_values;
 }
 
 std::optional<QString> textOf(const DbValue& v) {
@@ -83,15 +100,6 @@ std::optional<std::int64_t> DbRow::integer(const QString& column) const {
     return integerOf(value(column));
 }
 
-QStringList DbRow::columns() const {
-    QStringList names;
-    names.reserve(static_cast<qsizetype>(m_cells.size()));
-    for (const auto& cell : m_cells) {
-        names << cell.first;
-    }
-    return names;
-}
-
 DbValue columnValue(const SQLite::Statement& statement, int index) {
     const SQLite::Column column = statement.getColumn(index);
     switch (column.getType()) {
@@ -114,23 +122,55 @@ DbRow DbRow::fromStatement(const SQLite::Statement& statement) {
 
 DbRowReader::DbRowReader(const SQLite::Statement& statement) : m_statement(statement) {
     const int count = statement.getColumnCount();
-    m_names.reserve(count);
+    QStringList names;
+    names.reserve(count);
     for (int i = 0; i < count; ++i) {
-        m_names << QString::fromUtf8(statement.getColumnName(i));
+        names << QString::fromUtf8(statement.getColumnName(i));
     }
+    m_names = std::make_shared<const QStringList>(std::move(names));
+    m_shared.resize(static_cast<std::size_t>(count));
+    m_sharing.assign(static_cast<std::size_t>(count), true);
+}
+
+DbValue DbRowReader::value(int index) const {
+    const auto i = static_cast<std::size_t>(index);
+    if (!m_sharing[i]) {
+        return columnValue(m_statement, index);
+    }
+    const SQLite::Column column = m_statement.getColumn(index);
+    if (column.getType() != SQLITE_TEXT) {
+        return columnValue(m_statement, index);
+    }
+    const char* text = column.getText();
+    const int bytes = column.getBytes();
+    auto& shared = m_shared[i];
+    const auto found = shared.constFind(QByteArray::fromRawData(text, bytes));
+    if (found != shared.cend()) {
+        return *found;
+    }
+    QString value = QString::fromUtf8(text, bytes);
+    if (shared.size() < kMaxShared) {
+        shared.insert(QByteArray(text, bytes), value);
+    } else {
+        // Many distinct texts (numbers, dates, plates): sharing would only cost.
+        m_sharing[i] = false;
+        shared.clear();
+    }
+    return value;
 }
 
 DbRow DbRowReader::read() const {
     DbRow row;
-    row.m_cells.reserve(static_cast<std::size_t>(m_names.size()));
-    for (int i = 0; i < m_names.size(); ++i) {
-        row.m_cells.emplace_back(m_names[i], columnValue(m_statement, i));
+    row.m_names = m_names;
+    row.m_values.reserve(static_cast<std::size_t>(m_names->size()));
+    for (int i = 0; i < m_names->size(); ++i) {
+        row.m_values.push_back(value(i));
     }
     return row;
 }
 
 int DbRowReader::indexOf(const QString& column) const {
-    return static_cast<int>(m_names.indexOf(column));
+    return static_cast<int>(m_names->indexOf(column));
 }
 
 }  // namespace tambelio

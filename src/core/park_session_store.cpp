@@ -97,7 +97,7 @@ std::vector<ParkingSession> readSessions(SQLite::Statement& query, Money helmetP
         positions[c] = reader.indexOf(columnName(static_cast<SessionColumn>(c)));
     }
     const auto valueAt = [&](SessionColumn c) {
-        return positions[c] < 0 ? DbValue() : columnValue(query, positions[c]);
+        return positions[c] < 0 ? DbValue() : reader.value(positions[c]);
     };
     std::vector<ParkingSession> out;
     while (query.executeStep()) {
@@ -359,13 +359,23 @@ std::vector<RevenuePoint> ParkSessionStore::revenueByMonth(int year) const {
 std::vector<DbRow> ParkSessionStore::monthRows(int year, int month) const {
     const LocalDateTime start = firstOfMonth(year, month);
     const LocalDateTime end = start.addMonths(1);
-    SQLite::Statement query(m_db,
-                            "SELECT * FROM parking_sessions WHERE parking_id = ? "
-                            "AND entered_at >= ? AND entered_at < ? ORDER BY entered_at ASC");
-    bindText(query, 1, m_parking.id);
-    bindText(query, 2, iso(start));
-    bindText(query, 3, iso(end));
+    const char* const range =
+        " FROM parking_sessions WHERE parking_id = ? "
+        "AND entered_at >= ? AND entered_at < ?";
+    const auto bindRange = [&](SQLite::Statement& statement) {
+        bindText(statement, 1, m_parking.id);
+        bindText(statement, 2, iso(start));
+        bindText(statement, 3, iso(end));
+    };
+    // Counted first (from the covering index) so that a month of rows is laid out once.
+    SQLite::Statement count(m_db, std::string("SELECT COUNT(*)") + range);
+    bindRange(count);
+    count.executeStep();
     std::vector<DbRow> rows;
+    rows.reserve(static_cast<std::size_t>(count.getColumn(0).getInt64()));
+
+    SQLite::Statement query(m_db, std::string("SELECT *") + range + " ORDER BY entered_at ASC");
+    bindRange(query);
     const DbRowReader reader(query);
     while (query.executeStep()) {
         rows.push_back(reader.read());
