@@ -50,11 +50,13 @@ QWidget* startAppModule(const QString& modulePath, const std::vector<std::string
         return nullptr;
     }
     std::vector<const char*> argv;
-    argv.reserve(arguments.size());
+    argv.reserve(arguments.size() + 1);
     for (const std::string& arg : arguments) {
         argv.push_back(arg.c_str());
     }
-    QWidget* view = entry(static_cast<int>(argv.size()), argv.data(), window);
+    // Ended by a null pointer, as a C argv is.
+    argv.push_back(nullptr);
+    QWidget* view = entry(static_cast<int>(arguments.size()), argv.data(), window);
     if (view == nullptr) {
         error = QStringLiteral("the app module gave no view");
     }

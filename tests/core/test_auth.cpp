@@ -5,6 +5,7 @@
 #include "core/errors.h"
 #include "core/park_store.h"
 #include "core/random_id.h"
+#include "support/id_checks.h"
 #include "support/test_database.h"
 
 using namespace tambelio;
@@ -32,16 +33,6 @@ struct Fixture {
         }
     }
 };
-
-bool fromAlphabet(const QString& id) {
-    const QString alphabet = QString::fromLatin1(kRandomIdAlphabet);
-    for (QChar c : id) {
-        if (!alphabet.contains(c)) {
-            return false;
-        }
-    }
-    return true;
-}
 
 std::optional<AppUser> storedUser(ParkStore& store, const QString& id) {
     for (const AppUser& u : store.users()) {
@@ -247,9 +238,9 @@ private slots:
         QCOMPARE(made.role, UserRole::admin);
         QVERIFY(made.active);
         QCOMPARE(made.id.size(), 10);
-        QVERIFY2(fromAlphabet(made.id), qPrintable(made.id));
+        QVERIFY2(testing::fromRandomIdAlphabet(made.id), qPrintable(made.id));
         QCOMPARE(made.salt.size(), 12);
-        QVERIFY2(fromAlphabet(made.salt), qPrintable(made.salt));
+        QVERIFY2(testing::fromRandomIdAlphabet(made.salt), qPrintable(made.salt));
         QCOMPARE(made.pinHash, hashPin(QStringLiteral("2468"), made.salt));
 
         const auto users = data.store->users();

@@ -5,6 +5,7 @@
 #include "core/errors.h"
 #include "core/park_store.h"
 #include "core/random_id.h"
+#include "support/id_checks.h"
 #include "support/test_database.h"
 
 using namespace tambelio;
@@ -36,16 +37,6 @@ QStringList names(const std::vector<Parking>& parkings) {
         out << p.name;
     }
     return out;
-}
-
-bool fromAlphabet(const QString& id) {
-    const QString alphabet = QString::fromLatin1(kRandomIdAlphabet);
-    for (QChar c : id) {
-        if (!alphabet.contains(c)) {
-            return false;
-        }
-    }
-    return true;
 }
 
 }  // namespace
@@ -88,7 +79,7 @@ private slots:
                  std::int64_t{0});
         const QString id = data.store->deviceId();
         QCOMPARE(id.size(), 8);
-        QVERIFY2(fromAlphabet(id), qPrintable(id));
+        QVERIFY2(testing::fromRandomIdAlphabet(id), qPrintable(id));
         QCOMPARE(data.store->deviceId(), id);
         QCOMPARE(data.store->meta(QStringLiteral("device_id")), std::optional<QString>(id));
 
@@ -145,7 +136,7 @@ private slots:
         const Parking p =
             data.store->createParking(QStringLiteral("  Parking de la Gare \t"), createdAt);
         QCOMPARE(p.id.size(), 10);
-        QVERIFY2(fromAlphabet(p.id), qPrintable(p.id));
+        QVERIFY2(testing::fromRandomIdAlphabet(p.id), qPrintable(p.id));
         QCOMPARE(p.name, QStringLiteral("Parking de la Gare"));
         QCOMPARE(p.code, QStringLiteral("PG"));
         QCOMPARE(p.prices, PriceMap({{VehicleType::moto, 100},
