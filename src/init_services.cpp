@@ -11,6 +11,9 @@
 #include "core/instance_lock.h"
 #include "core/park_database.h"
 #include "core/park_store.h"
+#include "plaque/plate_ocr_service.h"
+#include "plaque/plate_parser.h"
+#include "plaque/plate_photo_store.h"
 
 namespace tambelio {
 
@@ -31,6 +34,19 @@ void lockDataDirectory(InstanceLock& lock, const QString& directory) {
     }
 }
 
+QCoro::Task<void> purgeQuietly(QCoro::Task<int> purge) {
+    try {
+        co_await std::move(purge);
+    } catch (...) {
+        // Photos that could not go stay until the next start; nothing to tell anyone.
+    }
+}
+
+// Started, not waited for: a slow disk must not hold the start-up.
+void purgePhotosInBackground(const PlatePhotoStore& photos) {
+    purgeQuietly(photos.purgeExpired());
+}
+
 }  // namespace
 
 QCoro::Task<std::shared_ptr<AppServices>> initServices(InstanceLock& lock, Clock clock) {
@@ -47,9 +63,17 @@ QCoro::Task<std::shared_ptr<AppServices>> initServices(InstanceLock& lock, Clock
     services->database = openParkDatabase(
         QDir(services->dataDirectory).filePath(QString::fromLatin1(kDatabaseFileName)));
     services->store = std::make_unique<ParkStore>(*services->database);
+
+    services->photos = std::make_unique<PlatePhotoStore>(services->dataDirectory, 7);
+    purgePhotosInBackground(*services->photos);
+
     services->auth = std::make_unique<AuthService>(*services->store, clock);
-    services->controller =
-        std::make_unique<AppController>(*services->auth, *services->store, clock);
+
+    services->plateParser = std::make_unique<PlateParser>(PlateParser::standardFormats());
+    services->plateOcr = std::make_unique<PlateOcrService>(*services->plateParser);
+
+    services->controller = std::make_unique<AppController>(
+        *services->auth, *services->plateOcr, *services->photos, *services->store, clock);
     services->controller->load();
 
     co_return services;

@@ -14,6 +14,8 @@ namespace tambelio {
 
 class AuthService;
 class ParkStore;
+class PlateOcrService;
+class PlatePhotoStore;
 
 // The live state of the application: parkings, the active one with its session store, the
 // home figures, the installation's identity and a change counter. Screens reach the
@@ -21,9 +23,12 @@ class ParkStore;
 class AppController : public QObject {
     Q_OBJECT
 public:
-    AppController(AuthService& auth, ParkStore& store, Clock clock, QObject* parent = nullptr);
+    AppController(AuthService& auth, PlateOcrService& plateOcr, PlatePhotoStore& photos,
+                  ParkStore& store, Clock clock, QObject* parent = nullptr);
 
     AuthService& auth() const { return m_auth; }
+    PlateOcrService& plateOcr() const { return m_plateOcr; }
+    PlatePhotoStore& photos() const { return m_photos; }
     ParkStore& store() const { return m_store; }
     const Clock& clock() const { return m_clock; }
 
@@ -60,6 +65,8 @@ private:
     std::optional<QString> signedInName() const;
 
     AuthService& m_auth;
+    PlateOcrService& m_plateOcr;
+    PlatePhotoStore& m_photos;
     ParkStore& m_store;
     Clock m_clock;
     std::vector<Parking> m_parkings;

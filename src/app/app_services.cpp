@@ -5,6 +5,9 @@
 #include "app/app_controller.h"
 #include "core/auth.h"
 #include "core/park_store.h"
+#include "plaque/plate_ocr_service.h"
+#include "plaque/plate_parser.h"
+#include "plaque/plate_photo_store.h"
 
 namespace tambelio {
 

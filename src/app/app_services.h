@@ -12,6 +12,9 @@ namespace tambelio {
 class AppController;
 class AuthService;
 class ParkStore;
+class PlateOcrService;
+class PlateParser;
+class PlatePhotoStore;
 
 // The long-lived services built once by start-up; they live until the process ends.
 // Declared in the order they are built, so that they are destroyed the other way round.
@@ -19,7 +22,10 @@ struct AppServices {
     QString dataDirectory;
     std::unique_ptr<SQLite::Database> database;
     std::unique_ptr<ParkStore> store;
+    std::unique_ptr<PlatePhotoStore> photos;
     std::unique_ptr<AuthService> auth;
+    std::unique_ptr<PlateParser> plateParser;
+    std::unique_ptr<PlateOcrService> plateOcr;
     std::unique_ptr<AppController> controller;
 
     AppServices();

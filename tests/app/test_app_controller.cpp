@@ -3,6 +3,7 @@
 
 #include "app/app_controller.h"
 #include "core/auth.h"
+#include "support/plate_services.h"
 #include "support/test_database.h"
 
 using namespace tambelio;
@@ -13,6 +14,7 @@ namespace {
 struct Fixture {
     testing::TestDatabase data;
     testing::FixedClock time{at("2025-03-14T18:00:00.000")};
+    testing::PlateServices plates{data.dir.path()};
     std::unique_ptr<AuthService> auth;
     std::unique_ptr<AppController> controller;
 
@@ -23,7 +25,8 @@ struct Fixture {
         controller.reset();
         auth.reset();
         auth = std::make_unique<AuthService>(*data.store, time.clock());
-        controller = std::make_unique<AppController>(*auth, *data.store, time.clock());
+        controller = std::make_unique<AppController>(*auth, plates.ocr, plates.photos, *data.store,
+                                                     time.clock());
         controller->load();
     }
 
