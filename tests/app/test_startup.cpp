@@ -132,6 +132,11 @@ private slots:
     }
 
     void realStartCreatesTheDatabase() {
+        // A photo left by an earlier run goes at the next start.
+        QVERIFY(QDir().mkpath(dataDir() + QStringLiteral("/plaques")));
+        QFile old(dataDir() + QStringLiteral("/plaques/ancienne.jpg"));
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.close();
         auto lock = std::make_shared<InstanceLock>();
         StartupGate gate([lock] { return initServices(*lock); }, plainRoot());
         QVERIFY(waitForState(gate, StartupGate::State::succeeded));
@@ -140,6 +145,7 @@ private slots:
         auto* root = qobject_cast<AppRoot*>(gate.frame()->page());
         QVERIFY(root != nullptr);
         QCOMPARE(root->currentKey(), QStringLiteral("setup"));
+        QTRY_VERIFY(!QFile::exists(old.fileName()));
         QCOMPARE(gate.services()->database->execAndGet("PRAGMA user_version").getInt(), 2);
     }
 
