@@ -1,3 +1,8 @@
 # Tickets: documents, QR payload, rendering and ESC/POS encoding (part of tambelio_core).
 target_sources(tambelio_core PRIVATE
+    tickets/duration_format.cpp
+    tickets/escpos.cpp
+    tickets/paper_width.cpp
+    tickets/ticket_document.cpp
+    tickets/ticket_qr.cpp
 )

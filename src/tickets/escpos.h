@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include "tickets/paper_width.h"
+#include "tickets/ticket_document.h"
+
+namespace tambelio {
+
+// 7-bit ASCII, one unit for one unit: the accented letters of French lose their accent, every
+// other unit above 127 becomes "?", units 0–127 (control characters too) are kept.
+QString toPrinterAscii(const QString& text);
+
+// Like toPrinterAscii, and every control character (0–31, 127) becomes "?" as well: a printed
+// row carries no printer command, whatever a plate or a parking name holds.
+QString toPrinterRow(const QString& text);
+
+// Lays a TicketLine out as fixed-width rows.
+class TicketTextRenderer {
+public:
+    explicit TicketTextRenderer(PaperWidth paper) : m_paper(paper) {}
+
+    QStringList renderLine(const TicketLine& line) const;
+
+private:
+    static QStringList wrap(const QString& text, qsizetype width);
+    static QString center(const QString& text, qsizetype width);
+
+    PaperWidth m_paper;
+};
+
+// One ticket as one self-contained ESC/POS job: initialise, print, cut. No code page is
+// selected; every byte of text is ASCII.
+class EscPosTicketEncoder {
+public:
+    explicit EscPosTicketEncoder(PaperWidth paper) : m_paper(paper) {}
+
+    QByteArray encode(const TicketDocument& document) const;
+
+private:
+    void line(QByteArray& out, const TicketLine& line) const;
+    QByteArray qr(const QString& payload) const;
+
+    PaperWidth m_paper;
+};
+
+}  // namespace tambelio
