@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <array>
+#include <utility>
 #include <vector>
 
 #include "core/local_date_time.h"

@@ -16,15 +16,6 @@ char* toString(const TicketKind& kind) {
 }
 }  // namespace tambelio
 
-namespace {
-
-QString utf16(std::initializer_list<char16_t> units) {
-    return QString(reinterpret_cast<const QChar*>(units.begin()),
-                   static_cast<qsizetype>(units.size()));
-}
-
-}  // namespace
-
 class TestTicketQr : public QObject {
     Q_OBJECT
 

@@ -33,6 +33,12 @@ inline ParkingSession gareStay(VehicleType type = VehicleType::moto,
     return session;
 }
 
+// A text given unit by unit: lone surrogates, controls, digits of other scripts.
+inline QString utf16(std::initializer_list<char16_t> units) {
+    return QString(reinterpret_cast<const QChar*>(units.begin()),
+                   static_cast<qsizetype>(units.size()));
+}
+
 // "[center bold large rule] text", U+0000 shown as "\0": readable in QCOMPARE output.
 inline QString describe(const TicketLine& line) {
     QStringList flags{name(line.align)};
