@@ -3,6 +3,7 @@ target_sources(tambelio_core PRIVATE
     tickets/duration_format.cpp
     tickets/escpos.cpp
     tickets/paper_width.cpp
+    tickets/printer_devices.cpp
     tickets/ticket_document.cpp
     tickets/ticket_qr.cpp
 )

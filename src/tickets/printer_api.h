@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QString>
+#include <vector>
+
+namespace tambelio {
+
+// A printer that can be chosen: a spooler queue ("printer:" + name) or a serial port
+// ("com:" + port).
+struct BtDevice {
+    QString name;
+    QString address;
+    bool operator==(const BtDevice&) const = default;
+};
+
+// What the printer service needs from the system. Every failure is a false answer or an
+// empty list, never a message: the service words the messages. Arguments are taken by value,
+// since the calls wait.
+class BluetoothPrinterApi {
+public:
+    virtual ~BluetoothPrinterApi() = default;
+
+    virtual QCoro::Task<bool> permissionGranted() = 0;
+    // Spooler printers first, in the system's order, then serial ports by name.
+    virtual QCoro::Task<std::vector<BtDevice>> pairedDevices() = 0;
+    // True when the device exists now; it becomes the open device (none when it does not).
+    virtual QCoro::Task<bool> connect(QString address) = 0;
+    virtual QCoro::Task<bool> isConnected() = 0;
+    virtual QCoro::Task<bool> disconnect() = 0;
+    // True when every byte was accepted by the open device.
+    virtual QCoro::Task<bool> write(QByteArray bytes) = 0;
+};
+
+}  // namespace tambelio
