@@ -1,5 +1,6 @@
 # Tickets: documents, QR payload, rendering and ESC/POS encoding (part of tambelio_core).
 target_sources(tambelio_core PRIVATE
+    tickets/bluetooth_printer.cpp
     tickets/duration_format.cpp
     tickets/escpos.cpp
     tickets/paper_width.cpp

@@ -1,0 +1,211 @@
+#include "tickets/bluetooth_printer.h"
+
+#include <QCoroTimer>
+
+#include "core/error_hooks.h"
+#include "core/errors.h"
+#include "tickets/escpos.h"
+
+namespace tambelio {
+
+namespace {
+
+const QString kNoPrinter =
+    QStringLiteral("Aucune imprimante choisie. Ouvrez Réglages › Imprimante.");
+const QString kPermissionRefused = QStringLiteral(
+    "Autorisation Bluetooth refusée. Autorisez « Appareils à proximité » pour TAMBELIO.");
+const QString kBluetoothOff =
+    QStringLiteral("Le Bluetooth est désactivé. Activez-le puis réessayez.");
+const QString kInterrupted =
+    QStringLiteral("Impression interrompue. Vérifiez le papier et la batterie.");
+
+QString unreachable(const QString& name) {
+    return QStringLiteral("Impossible de joindre « ") + name +
+           QStringLiteral(" ». Vérifiez qu'elle est allumée et à moins de 10 m.");
+}
+
+// Waits for a connection attempt started by load(); its failure is the state, not an error.
+QCoro::Task<void> connectQuietly(BluetoothThermalPrinter* printer) {
+    try {
+        co_await printer->ensureConnected();
+    } catch (...) {
+    }
+}
+
+}  // namespace
+
+BluetoothThermalPrinter::BluetoothThermalPrinter(std::unique_ptr<BluetoothPrinterApi> api,
+                                                 QSettings& settings, Clock clock, QObject* parent)
+    : QObject(parent), m_api(std::move(api)), m_settings(settings), m_clock(std::move(clock)) {
+}
+
+BluetoothThermalPrinter::~BluetoothThermalPrinter() = default;
+
+QString BluetoothThermalPrinter::key(const char* suffix) const {
+    return QString::fromLatin1(kKeyPrefix) + QLatin1String(suffix);
+}
+
+void BluetoothThermalPrinter::set(PrinterState state) {
+    m_state = state;
+    emit updated();
+}
+
+QCoro::Task<void> BluetoothThermalPrinter::load() {
+    const QVariant address = m_settings.value(key(".address"));
+    const QVariant paper = m_settings.value(key(".paper"));
+    m_paper = paperWidthFromName(paper.isValid() ? std::optional<QString>(paper.toString())
+                                                 : std::nullopt);
+    if (!address.isValid()) {
+        set(PrinterState::notConfigured);
+        co_return;
+    }
+    m_device = BtDevice{m_settings.value(key(".name"), QStringLiteral("Imprimante")).toString(),
+                        address.toString()};
+    set(PrinterState::disconnected);
+    // Started, not waited for: a printer that is off must not hold the start.
+    connectQuietly(this);
+}
+
+QCoro::Task<void> BluetoothThermalPrinter::checkBluetooth() {
+    // Results are taken into variables first: g++ 12 miscompiles a co_await inside a
+    // condition when the coroutine later waits again.
+    const bool permitted = co_await m_api->permissionGranted();
+    if (!permitted) {
+        throw PrinterException(kPermissionRefused);
+    }
+    // Asked again, as the check that the radio is on.
+    const bool radioOn = co_await m_api->permissionGranted();
+    if (!radioOn) {
+        throw PrinterException(kBluetoothOff);
+    }
+}
+
+QCoro::Task<void> BluetoothThermalPrinter::ensureConnected() {
+    if (!m_device) {
+        throw PrinterException(kNoPrinter);
+    }
+    co_await checkBluetooth();
+    const bool open = co_await m_api->isConnected();
+    if (open) {
+        if (m_state != PrinterState::printing) {
+            set(PrinterState::connected);
+        }
+        co_return;
+    }
+    set(PrinterState::connecting);
+    const BtDevice device = *m_device;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const bool connected = co_await m_api->connect(device.address);
+        if (connected) {
+            set(PrinterState::connected);
+            co_return;
+        }
+        co_await QCoro::sleepFor(m_retryPause);
+    }
+    set(PrinterState::disconnected);
+    throw PrinterException(unreachable(device.name));
+}
+
+QCoro::Task<std::vector<BtDevice>> BluetoothThermalPrinter::pairedDevices() {
+    co_await checkBluetooth();
+    std::vector<BtDevice> devices = co_await m_api->pairedDevices();
+    co_return devices;
+}
+
+QCoro::Task<void> BluetoothThermalPrinter::select(BtDevice device) {
+    co_await checkBluetooth();
+    m_device = device;
+    m_settings.setValue(key(".address"), device.address);
+    m_settings.setValue(key(".name"), device.name);
+    m_settings.setValue(key(".paper"), name(m_paper));
+    m_settings.sync();
+    try {
+        const bool open = co_await m_api->isConnected();
+        if (open) {
+            co_await m_api->disconnect();
+        }
+    } catch (...) {
+        // Releasing the previous printer is best effort.
+    }
+    set(PrinterState::disconnected);
+    co_await ensureConnected();
+}
+
+QCoro::Task<void> BluetoothThermalPrinter::forget() {
+    m_settings.remove(key(".address"));
+    m_settings.remove(key(".name"));
+    m_settings.sync();
+    try {
+        co_await m_api->disconnect();
+    } catch (...) {
+    }
+    m_device.reset();
+    set(PrinterState::notConfigured);
+}
+
+void BluetoothThermalPrinter::setPaper(PaperWidth paper) {
+    m_paper = paper;
+    m_settings.setValue(key(".paper"), name(paper));
+    m_settings.sync();
+    emit updated();
+}
+
+QCoro::Task<void> BluetoothThermalPrinter::settleAfterJob() {
+    const bool open = co_await m_api->isConnected();
+    set(open ? PrinterState::connected : PrinterState::disconnected);
+}
+
+QCoro::Task<void> BluetoothThermalPrinter::printTickets(std::vector<TicketDocument> documents) {
+    co_await ensureConnected();
+    set(PrinterState::printing);
+    std::exception_ptr failure;
+    try {
+        const EscPosTicketEncoder encoder(m_paper);
+        for (const TicketDocument& document : documents) {
+            const bool written = co_await m_api->write(encoder.encode(document));
+            if (written) {
+                continue;
+            }
+            // One reconnection and one more try for this ticket.
+            co_await ensureConnected();
+            const bool retried = co_await m_api->write(encoder.encode(document));
+            if (!retried) {
+                throw PrinterException(kInterrupted);
+            }
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    co_await settleAfterJob();
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+}
+
+TicketDocument BluetoothThermalPrinter::testTicket(const QString& parkingName) const {
+    ParkingSession stay;
+    stay.vehicleType = VehicleType::moto;
+    stay.ticketNumber = QStringLiteral("PK-TEST");
+    stay.enteredAt = m_clock();
+    stay.licensePlate = QStringLiteral("11 AB 2345");
+    stay.plateCaptureMethod = PlateCaptureMethod::manual;
+    stay.plateVerified = true;
+    ParkingSettings settings;
+    settings.parkingName = parkingName;
+    settings.prices = Parking::defaultPrices();
+    TicketDocument document = TicketBuilder(settings).buildVehicle(stay);
+    document.lines.push_back(
+        TicketLine{.text = QStringLiteral("TEST ") + label(m_paper) + QStringLiteral(" OK"),
+                   .align = TicketAlign::center});
+    document.footer = {
+        TicketLine{.text = QStringLiteral("IMPRIMANTE PRETE"), .align = TicketAlign::center}};
+    return document;
+}
+
+QCoro::Task<void> BluetoothThermalPrinter::printTest(QString parkingName) {
+    std::vector<TicketDocument> documents;
+    documents.push_back(testTicket(parkingName));
+    co_await printTickets(std::move(documents));
+}
+
+}  // namespace tambelio

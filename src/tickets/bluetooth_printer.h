@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QObject>
+#include <QSettings>
+#include <QString>
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "core/local_date_time.h"
+#include "tickets/paper_width.h"
+#include "tickets/printer_api.h"
+#include "tickets/ticket_document.h"
+
+namespace tambelio {
+
+enum class PrinterState { notConfigured, disconnected, connecting, connected, printing };
+
+// The application's one printer: the chosen device and paper width (kept in the user's
+// settings), a connection state that screens show, and printing one job per ticket with one
+// reconnection and retry per ticket. Every state change is notified with updated().
+class BluetoothThermalPrinter : public QObject {
+    Q_OBJECT
+public:
+    static constexpr char kKeyPrefix[] = "tambelio.printer";
+    static constexpr std::chrono::milliseconds kRetryPause{600};
+
+    // `settings` is the per-user preference store; `clock` dates the test ticket.
+    BluetoothThermalPrinter(std::unique_ptr<BluetoothPrinterApi> api, QSettings& settings,
+                            Clock clock, QObject* parent = nullptr);
+    ~BluetoothThermalPrinter() override;
+
+    PrinterState state() const { return m_state; }
+    PaperWidth paper() const { return m_paper; }
+    const std::optional<BtDevice>& device() const { return m_device; }
+    BluetoothPrinterApi& api() const { return *m_api; }
+    // Tests shorten the pause between two connection attempts.
+    void setRetryPause(std::chrono::milliseconds pause) { m_retryPause = pause; }
+
+    // Reads the stored choice; with a printer chosen, starts connecting without waiting.
+    QCoro::Task<void> load();
+    // PrinterException when there is no printer or it cannot be reached after two attempts.
+    QCoro::Task<void> ensureConnected();
+    QCoro::Task<std::vector<BtDevice>> pairedDevices();
+    // Stores the choice first: a printer out of reach stays chosen, disconnected.
+    QCoro::Task<void> select(BtDevice device);
+    // Removes the stored printer; the paper width stays.
+    QCoro::Task<void> forget();
+    void setPaper(PaperWidth paper);
+    // One job per ticket, in order; raises on the first ticket that cannot be printed.
+    QCoro::Task<void> printTickets(std::vector<TicketDocument> documents);
+    // A vehicle ticket of a made-up stay ending with "TEST 58 mm OK" and "IMPRIMANTE PRETE".
+    QCoro::Task<void> printTest(QString parkingName);
+    // The test ticket printTest sends.
+    TicketDocument testTicket(const QString& parkingName) const;
+
+signals:
+    void updated();
+
+private:
+    QCoro::Task<void> checkBluetooth();
+    QCoro::Task<void> settleAfterJob();
+    void set(PrinterState state);
+    QString key(const char* suffix) const;
+
+    std::unique_ptr<BluetoothPrinterApi> m_api;
+    QSettings& m_settings;
+    Clock m_clock;
+    std::optional<BtDevice> m_device;
+    PaperWidth m_paper = PaperWidth::mm58;
+    PrinterState m_state = PrinterState::notConfigured;
+    std::chrono::milliseconds m_retryPause = kRetryPause;
+};
+
+}  // namespace tambelio
