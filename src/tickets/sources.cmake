@@ -7,4 +7,9 @@ target_sources(tambelio_core PRIVATE
     tickets/printer_devices.cpp
     tickets/ticket_document.cpp
     tickets/ticket_qr.cpp
+    tickets/windows_printer.cpp
 )
+if(WIN32)
+    target_sources(tambelio_core PRIVATE tickets/windows_printer_win32.cpp)
+    target_link_libraries(tambelio_core PUBLIC winspool)
+endif()

@@ -1,0 +1,138 @@
+#include "tickets/windows_printer.h"
+
+#include <QCoroProcess>
+#include <QProcess>
+
+#include "core/blocking_call.h"
+#include "tickets/printer_devices.h"
+
+#ifdef Q_OS_WIN
+#include "tickets/windows_printer_win32.h"
+#endif
+
+namespace tambelio {
+
+namespace {
+
+const QString kSpooler = QString::fromLatin1(kSpoolerPrefix);
+const QString kSerial = QString::fromLatin1(kSerialPrefix);
+
+#ifdef Q_OS_WIN
+std::vector<std::uint8_t> bytesOf(const QByteArray& data) {
+    return {data.begin(), data.end()};
+}
+#endif
+
+}  // namespace
+
+QCoro::Task<QString> runSerialCommQuery() {
+    QProcess reg;
+    reg.start(QStringLiteral("reg"),
+              {QStringLiteral("query"), QStringLiteral("HKLM\\HARDWARE\\DEVICEMAP\\SERIALCOMM")});
+    const bool started = co_await qCoro(reg).waitForStarted();
+    if (!started) {
+        co_return QString();
+    }
+    const bool finished = co_await qCoro(reg).waitForFinished(std::chrono::seconds(10));
+    if (!finished) {
+        reg.kill();
+        co_return QString();
+    }
+    co_return QString::fromLocal8Bit(reg.readAllStandardOutput());
+}
+
+WindowsPrinterSystem windowsPrinterSystem() {
+    WindowsPrinterSystem system;
+#ifdef Q_OS_WIN
+    system.printerNames = [] {
+        QStringList names;
+        for (const std::wstring& name : win32::printerNames()) {
+            names << QString::fromStdWString(name);
+        }
+        return names;
+    };
+    system.rawPrint = [](QString name, QByteArray bytes) {
+        return win32::rawPrint(name.toStdWString(), bytesOf(bytes));
+    };
+    system.comWrite = [](QString port, QByteArray bytes) {
+        return win32::comWrite(port.toStdWString(), bytesOf(bytes));
+    };
+#else
+    system.printerNames = [] { return QStringList(); };
+    system.rawPrint = [](QString, QByteArray) { return false; };
+    system.comWrite = [](QString, QByteArray) { return false; };
+#endif
+    system.serialCommQuery = runSerialCommQuery;
+    return system;
+}
+
+WindowsPrinterApi::WindowsPrinterApi(WindowsPrinterSystem system) : m_system(std::move(system)) {
+}
+
+QCoro::Task<bool> WindowsPrinterApi::permissionGranted() {
+    co_return true;
+}
+
+QCoro::Task<QStringList> WindowsPrinterApi::printerNames() {
+    QStringList names = co_await runBlocking<QStringList>(m_system.printerNames, kCallLimit, {});
+    co_return names;
+}
+
+QCoro::Task<std::vector<BtDevice>> WindowsPrinterApi::comPorts() {
+    const QString output = co_await m_system.serialCommQuery();
+    co_return parseSerialCommQuery(output);
+}
+
+QCoro::Task<std::vector<BtDevice>> WindowsPrinterApi::pairedDevices() {
+    const QStringList names = co_await printerNames();
+    std::vector<BtDevice> devices = spoolerDevices(names);
+    const std::vector<BtDevice> ports = co_await comPorts();
+    devices.insert(devices.end(), ports.begin(), ports.end());
+    co_return devices;
+}
+
+QCoro::Task<bool> WindowsPrinterApi::connect(QString address) {
+    bool exists = false;
+    if (address.startsWith(kSpooler)) {
+        const QStringList names = co_await printerNames();
+        exists = names.contains(address.mid(kSpooler.size()));
+    } else if (address.startsWith(kSerial)) {
+        const std::vector<BtDevice> ports = co_await comPorts();
+        exists = std::any_of(ports.begin(), ports.end(),
+                             [&](const BtDevice& port) { return port.address == address; });
+    } else {
+        co_return false;
+    }
+    m_open = exists ? std::optional<QString>(address) : std::nullopt;
+    co_return exists;
+}
+
+QCoro::Task<bool> WindowsPrinterApi::isConnected() {
+    co_return m_open.has_value();
+}
+
+QCoro::Task<bool> WindowsPrinterApi::disconnect() {
+    m_open.reset();
+    co_return true;
+}
+
+QCoro::Task<bool> WindowsPrinterApi::write(QByteArray bytes) {
+    if (!m_open) {
+        co_return false;
+    }
+    const QString address = *m_open;
+    std::function<bool()> call;
+    if (address.startsWith(kSerial)) {
+        call = [write = m_system.comWrite, port = address.mid(kSerial.size()), bytes] {
+            return write(port, bytes);
+        };
+    } else {
+        call = [write = m_system.rawPrint, name = address.mid(kSpooler.size()), bytes] {
+            return write(name, bytes);
+        };
+    }
+    const bool written = co_await runBlocking<bool>(std::move(call), kCallLimit, false);
+    co_return written;
+}
+
+}  // namespace tambelio

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QByteArray>
+#include <QStringList>
+#include <chrono>
+#include <functional>
+#include <optional>
+
+#include "tickets/printer_api.h"
+
+namespace tambelio {
+
+// The system calls behind WindowsPrinterApi. The first three block and are run on a thread of
+// their own; tests give scripted ones.
+struct WindowsPrinterSystem {
+    std::function<QStringList()> printerNames;
+    std::function<bool(QString printerName, QByteArray bytes)> rawPrint;
+    std::function<bool(QString portName, QByteArray bytes)> comWrite;
+    // The output of `reg query HKLM\HARDWARE\DEVICEMAP\SERIALCOMM`, "" when it cannot run.
+    std::function<QCoro::Task<QString>()> serialCommQuery;
+};
+
+// The real calls (the spooler API and COM ports on Windows; no printer elsewhere).
+WindowsPrinterSystem windowsPrinterSystem();
+// Runs `reg query …SERIALCOMM` without blocking; "" when the program is missing or fails.
+QCoro::Task<QString> runSerialCommQuery();
+
+// Spooler printers and serial ports of Windows. Nothing stays open between jobs: connecting
+// checks that the device exists now, and every write opens, writes and closes.
+class WindowsPrinterApi : public BluetoothPrinterApi {
+public:
+    static constexpr std::chrono::seconds kCallLimit{30};
+
+    explicit WindowsPrinterApi(WindowsPrinterSystem system = windowsPrinterSystem());
+
+    QCoro::Task<bool> permissionGranted() override;
+    QCoro::Task<std::vector<BtDevice>> pairedDevices() override;
+    QCoro::Task<bool> connect(QString address) override;
+    QCoro::Task<bool> isConnected() override;
+    QCoro::Task<bool> disconnect() override;
+    QCoro::Task<bool> write(QByteArray bytes) override;
+
+    const std::optional<QString>& openDevice() const { return m_open; }
+
+private:
+    QCoro::Task<QStringList> printerNames();
+    QCoro::Task<std::vector<BtDevice>> comPorts();
+
+    WindowsPrinterSystem m_system;
+    std::optional<QString> m_open;
+};
+
+}  // namespace tambelio

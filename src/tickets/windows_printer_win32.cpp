@@ -1,0 +1,73 @@
+// windows.h first: the other Windows headers rely on its definitions.
+#include <windows.h>
+
+#include <winspool.h>
+
+#include "tickets/windows_printer_win32.h"
+
+namespace tambelio::win32 {
+
+std::vector<std::wstring> printerNames() {
+    std::vector<std::wstring> names;
+    const DWORD flags = PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS;
+    DWORD needed = 0;
+    DWORD count = 0;
+    ::EnumPrintersW(flags, nullptr, 4, nullptr, 0, &needed, &count);
+    if (needed == 0) {
+        return names;
+    }
+    std::vector<BYTE> buffer(needed);
+    if (!::EnumPrintersW(flags, nullptr, 4, buffer.data(), needed, &needed, &count)) {
+        return names;
+    }
+    const auto* info = reinterpret_cast<const PRINTER_INFO_4W*>(buffer.data());
+    for (DWORD i = 0; i < count; ++i) {
+        if (info[i].pPrinterName != nullptr) {
+            names.emplace_back(info[i].pPrinterName);
+        }
+    }
+    return names;
+}
+
+bool rawPrint(const std::wstring& printerName, const std::vector<std::uint8_t>& bytes) {
+    HANDLE printer = nullptr;
+    std::wstring name = printerName;
+    if (!::OpenPrinterW(name.data(), &printer, nullptr)) {
+        return false;
+    }
+    wchar_t documentName[] = L"TAMBELIO ticket";
+    wchar_t dataType[] = L"RAW";
+    DOC_INFO_1W document{};
+    document.pDocName = documentName;
+    document.pOutputFile = nullptr;
+    document.pDatatype = dataType;
+    if (::StartDocPrinterW(printer, 1, reinterpret_cast<LPBYTE>(&document)) == 0) {
+        ::ClosePrinter(printer);
+        return false;
+    }
+    ::StartPagePrinter(printer);
+    std::vector<std::uint8_t> copy = bytes;
+    DWORD written = 0;
+    const BOOL ok = ::WritePrinter(printer, copy.data(), static_cast<DWORD>(copy.size()), &written);
+    ::EndPagePrinter(printer);
+    ::EndDocPrinter(printer);
+    ::ClosePrinter(printer);
+    return ok && written == copy.size();
+}
+
+bool comWrite(const std::wstring& portName, const std::vector<std::uint8_t>& bytes) {
+    const std::wstring path = L"\\\\.\\" + portName;
+    HANDLE port = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (port == INVALID_HANDLE_VALUE || port == nullptr) {
+        return false;
+    }
+    std::vector<std::uint8_t> copy = bytes;
+    DWORD written = 0;
+    const BOOL ok =
+        ::WriteFile(port, copy.data(), static_cast<DWORD>(copy.size()), &written, nullptr);
+    ::CloseHandle(port);
+    return ok && written == copy.size();
+}
+
+}  // namespace tambelio::win32

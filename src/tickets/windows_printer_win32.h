@@ -1,0 +1,22 @@
+#pragma once
+
+// The Windows calls of the printer back-end, built without Qt. Each blocks; the callers run
+// them on a thread of their own with copied data.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tambelio::win32 {
+
+// Names of the installed printers (EnumPrintersW, local and connections, level 4); empty on
+// any failure.
+std::vector<std::wstring> printerNames();
+
+// A raw spooler job "TAMBELIO ticket"; true when every byte was written.
+bool rawPrint(const std::wstring& printerName, const std::vector<std::uint8_t>& bytes);
+
+// Writes to \\.\<port> as Windows has the port set up; true when every byte was written.
+bool comWrite(const std::wstring& portName, const std::vector<std::uint8_t>& bytes);
+
+}  // namespace tambelio::win32
