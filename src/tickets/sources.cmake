@@ -13,3 +13,14 @@ if(WIN32)
     target_sources(tambelio_core PRIVATE tickets/windows_printer_win32.cpp)
     target_link_libraries(tambelio_core PUBLIC winspool)
 endif()
+
+# Linux printer back-end: CUPS raw jobs and tty nodes.
+if(NOT WIN32)
+    find_package(Cups REQUIRED)
+    target_sources(tambelio_core PRIVATE
+        tickets/cups_printing.cpp
+        tickets/linux_printer.cpp
+        tickets/serial_port.cpp
+    )
+    target_link_libraries(tambelio_core PUBLIC Cups::Cups)
+endif()

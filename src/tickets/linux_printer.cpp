@@ -1,0 +1,152 @@
+#include "tickets/linux_printer.h"
+
+#include <QCoroFuture>
+#include <QFuture>
+#include <QPromise>
+#include <QThread>
+#include <QTimer>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <utility>
+
+#include "tickets/cups_printing.h"
+#include "tickets/printer_devices.h"
+#include "tickets/serial_port.h"
+
+namespace tambelio {
+
+namespace {
+
+// The worker's own time-outs end it a little before the caller stops waiting for it.
+std::chrono::milliseconds workerTimeout(std::chrono::milliseconds callerTimeout) {
+    return callerTimeout * 2 / 3;
+}
+
+// The contract of runBlocking (core/blocking_call.h), which cannot be used here: it deletes the
+// thread on QThread::finished while QCoro's wait for that signal, whose context object is the
+// thread, may still be pending, and a call that ends quickly then never resumes its caller (seen
+// in one call out of a few dozen). Here the outcome goes through a promise watched from this
+// thread, and whichever of the call and the time limit settles it first decides.
+// Callers make the task in a statement of its own, then await it: GCC 12 destroys a temporary
+// built inside a co_await operand twice (the lambda turned into the std::function, with the texts
+// it captured).
+template <typename T>
+QCoro::Task<T> onWorker(std::function<T()> call, std::chrono::milliseconds timeout, T fallback) {
+    struct Outcome {
+        QPromise<T> promise;
+        std::atomic_bool settled{false};
+        bool claim() { return !settled.exchange(true); }
+        void settle(T value) {
+            if (claim()) {
+                promise.addResult(std::move(value));
+                promise.finish();
+            }
+        }
+    };
+    auto outcome = std::make_shared<Outcome>();
+    outcome->promise.start();
+    QFuture<T> done = outcome->promise.future();
+    // A thread of its own, not the shared pool, which a hung port could starve.
+    QThread* thread = QThread::create([call = std::move(call), outcome] {
+        try {
+            outcome->settle(call());
+        } catch (...) {
+            // Raised again to the caller by the await.
+            if (outcome->claim()) {
+                outcome->promise.setException(std::current_exception());
+                outcome->promise.finish();
+            }
+        }
+    });
+    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, [outcome, fallback] { outcome->settle(fallback); });
+    limit.start(timeout);
+    thread->start();
+    co_return co_await done;
+}
+
+}  // namespace
+
+LinuxPrinterApi::LinuxPrinterApi(LinuxPrinterOptions options) : m_options(std::move(options)) {
+}
+
+QCoro::Task<bool> LinuxPrinterApi::permissionGranted() {
+    co_return true;
+}
+
+QCoro::Task<QStringList> LinuxPrinterApi::printerNames() const {
+    const auto timeout = workerTimeout(m_options.spoolerTimeout);
+    auto names = onWorker<QStringList>([timeout] { return cupsPrinterNames(timeout); },
+                                       m_options.spoolerTimeout, QStringList{});
+    co_return co_await std::move(names);
+}
+
+QCoro::Task<std::vector<BtDevice>> LinuxPrinterApi::pairedDevices() {
+    const QStringList names = co_await printerNames();
+    std::vector<BtDevice> devices = spoolerDevices(names);
+    const QString deviceDir = m_options.deviceDir;
+    const QString sysfsRoot = m_options.sysfsRoot;
+    auto listing = onWorker<std::vector<BtDevice>>(
+        [deviceDir, sysfsRoot] { return linuxSerialPorts(deviceDir, sysfsRoot); },
+        m_options.spoolerTimeout, {});
+    const std::vector<BtDevice> ports = co_await std::move(listing);
+    devices.insert(devices.end(), ports.begin(), ports.end());
+    co_return devices;
+}
+
+QCoro::Task<bool> LinuxPrinterApi::connect(QString address) {
+    const QString spooler = QString::fromLatin1(kSpoolerPrefix);
+    const QString serial = QString::fromLatin1(kSerialPrefix);
+    bool exists = false;
+    if (address.startsWith(spooler)) {
+        const QStringList names = co_await printerNames();
+        exists = names.contains(address.mid(spooler.size()));
+    } else if (address.startsWith(serial)) {
+        // Only a character device: a regular file of that name is not a port.
+        const QString path = address.mid(serial.size());
+        auto check = onWorker<bool>([path] { return isCharacterDevice(path); },
+                                    m_options.spoolerTimeout, false);
+        exists = co_await std::move(check);
+    } else {
+        co_return false;
+    }
+    m_openDevice = exists ? address : QString();
+    co_return exists;
+}
+
+QCoro::Task<bool> LinuxPrinterApi::isConnected() {
+    co_return !m_openDevice.isEmpty();
+}
+
+QCoro::Task<bool> LinuxPrinterApi::disconnect() {
+    m_openDevice.clear();
+    co_return true;
+}
+
+QCoro::Task<bool> LinuxPrinterApi::write(QByteArray bytes) {
+    if (m_openDevice.isEmpty()) {
+        co_return false;
+    }
+    const QString serial = QString::fromLatin1(kSerialPrefix);
+    // Deep copies: the worker shares nothing with the caller's buffers.
+    const QByteArray job(bytes.constData(), bytes.size());
+    if (m_openDevice.startsWith(serial)) {
+        const QString path = m_openDevice.mid(serial.size());
+        const auto stall = m_options.serialStallTimeout;
+        auto serialJob =
+            onWorker<bool>([path, job, stall] { return serialWrite(path, job, stall); },
+                           m_options.serialJobTimeout, false);
+        co_return co_await std::move(serialJob);
+    }
+    const QString name = m_openDevice.mid(QString::fromLatin1(kSpoolerPrefix).size());
+    const auto timeout = workerTimeout(m_options.spoolerTimeout);
+    auto spoolerJob =
+        onWorker<bool>([name, job, timeout] { return cupsRawPrint(name, job, timeout); },
+                       m_options.spoolerTimeout, false);
+    co_return co_await std::move(spoolerJob);
+}
+
+}  // namespace tambelio

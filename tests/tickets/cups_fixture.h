@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <memory>
+
+namespace tambelio::testing {
+
+// A CUPS scheduler of the test's own: configuration, spool, cache, state and logs in a
+// temporary folder, reached only through its own socket in that folder. The machine's CUPS
+// set-up is never read or written. Stopped on destruction, and also when the test process dies.
+class CupsScheduler {
+public:
+    CupsScheduler();
+    ~CupsScheduler();
+    CupsScheduler(const CupsScheduler&) = delete;
+    CupsScheduler& operator=(const CupsScheduler&) = delete;
+
+    // Starts cupsd and waits until its socket answers. Empty on success, else why, with the end
+    // of the scheduler's error log.
+    QString start();
+    void stop();
+
+    // The value for CUPS_SERVER.
+    QString socketPath() const;
+    QString errorLogTail(int lines = 25) const;
+
+    // Administration through the command-line tools, as a user would; empty on success, else
+    // the tool's output.
+    QString addRawQueue(const QString& name, quint16 port);
+    // A queue with a PostScript printer driver (PPD): jobs not sent raw go through filters.
+    QString addDriverQueue(const QString& name, quint16 port);
+    QString removeQueue(const QString& name);
+    QString pause(const QString& name);
+    QString resume(const QString& name);
+    QString reject(const QString& name);
+    // Jobs not yet completed on the queue, one line each (lpstat -o).
+    QStringList pendingJobs(const QString& name);
+
+private:
+    QString path(const QString& relative) const;
+    QString run(const QString& program, const QStringList& arguments, QString* output = nullptr);
+
+    QTemporaryDir m_dir;
+    QProcess m_cupsd;
+};
+
+// A network receipt printer as the socket back-end sees one: a loopback TCP port that takes
+// each connection's bytes as one job.
+class RawPrinterListener : public QObject {
+    Q_OBJECT
+public:
+    RawPrinterListener();
+    bool listening() const { return m_server.isListening(); }
+    quint16 port() const { return m_server.serverPort(); }
+    // Jobs whose connection has ended, in order.
+    QList<QByteArray> jobs() const { return m_jobs; }
+    void clear() { m_jobs.clear(); }
+
+private:
+    QTcpServer m_server;
+    QList<QByteArray> m_jobs;
+};
+
+}  // namespace tambelio::testing
