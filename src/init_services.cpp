@@ -7,6 +7,7 @@
 #include "app/app_controller.h"
 #include "core/app_paths.h"
 #include "core/auth.h"
+#include "core/await_at_most.h"
 #include "core/errors.h"
 #include "core/instance_lock.h"
 #include "core/park_database.h"
@@ -14,10 +15,14 @@
 #include "plaque/plate_ocr_service.h"
 #include "plaque/plate_parser.h"
 #include "plaque/plate_photo_store.h"
+#include "tickets/bluetooth_printer.h"
+#include "tickets/system_printer_api.h"
 
 namespace tambelio {
 
 namespace {
+
+constexpr std::chrono::seconds kPrinterLoadLimit{3};
 
 void lockDataDirectory(InstanceLock& lock, const QString& directory) {
     const QString file = QDir(directory).filePath(QStringLiteral("tambelio.lock"));
@@ -67,13 +72,21 @@ QCoro::Task<std::shared_ptr<AppServices>> initServices(InstanceLock& lock, Clock
     services->photos = std::make_unique<PlatePhotoStore>(services->dataDirectory, 7);
     purgePhotosInBackground(*services->photos);
 
+    services->preferences =
+        std::make_unique<QSettings>(QStringLiteral("TAMBELIO"), QStringLiteral("TAMBELIO"));
+    services->printer = std::make_unique<BluetoothThermalPrinter>(systemPrinterApi(),
+                                                                  *services->preferences, clock);
+    // The only bounded step: a printer that does not answer must not hold the start.
+    co_await awaitAtMost(services->printer->load(), kPrinterLoadLimit);
+
     services->auth = std::make_unique<AuthService>(*services->store, clock);
 
     services->plateParser = std::make_unique<PlateParser>(PlateParser::standardFormats());
     services->plateOcr = std::make_unique<PlateOcrService>(*services->plateParser);
 
-    services->controller = std::make_unique<AppController>(
-        *services->auth, *services->plateOcr, *services->photos, *services->store, clock);
+    services->controller =
+        std::make_unique<AppController>(*services->auth, *services->plateOcr, *services->photos,
+                                        *services->printer, *services->store, clock);
     services->controller->load();
 
     co_return services;

@@ -10,11 +10,13 @@
 namespace tambelio {
 
 AppController::AppController(AuthService& auth, PlateOcrService& plateOcr, PlatePhotoStore& photos,
-                             ParkStore& store, Clock clock, QObject* parent)
+                             BluetoothThermalPrinter& printer, ParkStore& store, Clock clock,
+                             QObject* parent)
     : QObject(parent),
       m_auth(auth),
       m_plateOcr(plateOcr),
       m_photos(photos),
+      m_printer(printer),
       m_store(store),
       m_clock(std::move(clock)) {
     connect(&m_auth, &AuthService::updated, this, &AppController::onAuth);

@@ -13,6 +13,7 @@
 namespace tambelio {
 
 class AuthService;
+class BluetoothThermalPrinter;
 class ParkStore;
 class PlateOcrService;
 class PlatePhotoStore;
@@ -24,11 +25,13 @@ class AppController : public QObject {
     Q_OBJECT
 public:
     AppController(AuthService& auth, PlateOcrService& plateOcr, PlatePhotoStore& photos,
-                  ParkStore& store, Clock clock, QObject* parent = nullptr);
+                  BluetoothThermalPrinter& printer, ParkStore& store, Clock clock,
+                  QObject* parent = nullptr);
 
     AuthService& auth() const { return m_auth; }
     PlateOcrService& plateOcr() const { return m_plateOcr; }
     PlatePhotoStore& photos() const { return m_photos; }
+    BluetoothThermalPrinter& printer() const { return m_printer; }
     ParkStore& store() const { return m_store; }
     const Clock& clock() const { return m_clock; }
 
@@ -67,6 +70,7 @@ private:
     AuthService& m_auth;
     PlateOcrService& m_plateOcr;
     PlatePhotoStore& m_photos;
+    BluetoothThermalPrinter& m_printer;
     ParkStore& m_store;
     Clock m_clock;
     std::vector<Parking> m_parkings;

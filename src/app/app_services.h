@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSettings>
 #include <QString>
 #include <memory>
 
@@ -10,6 +11,7 @@ class Database;
 namespace tambelio {
 
 class AppController;
+class BluetoothThermalPrinter;
 class AuthService;
 class ParkStore;
 class PlateOcrService;
@@ -23,6 +25,9 @@ struct AppServices {
     std::unique_ptr<SQLite::Database> database;
     std::unique_ptr<ParkStore> store;
     std::unique_ptr<PlatePhotoStore> photos;
+    // The per-user preference store (the printer choice).
+    std::unique_ptr<QSettings> preferences;
+    std::unique_ptr<BluetoothThermalPrinter> printer;
     std::unique_ptr<AuthService> auth;
     std::unique_ptr<PlateParser> plateParser;
     std::unique_ptr<PlateOcrService> plateOcr;

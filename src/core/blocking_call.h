@@ -1,7 +1,11 @@
 #pragma once
 
-#include <QCoroThread>
+#include <QCoroFuture>
+#include <QFuture>
+#include <QPromise>
 #include <QThread>
+#include <QTimer>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -11,15 +15,45 @@ namespace tambelio {
 // Runs a blocking call (spooler, serial port, device listing) on a thread started for it
 // alone — not the shared pool, which a hung port could starve — and awaits it. The call gets
 // only copied data. After `timeout` the caller gets `fallback` and the thread is left to end
-// on its own; its result is then dropped.
+// on its own; its result is then dropped. An error raised by the call reaches the caller.
+// The result comes back through a promise, so an end that comes before the wait begins is
+// never missed. Create the task in a statement of its own and await it afterwards: g++ 12
+// destroys temporaries built inside a co_await expression twice.
 template <typename T>
 QCoro::Task<T> runBlocking(std::function<T()> call, std::chrono::milliseconds timeout, T fallback) {
-    auto result = std::make_shared<T>(fallback);
-    QThread* thread = QThread::create([call = std::move(call), result] { *result = call(); });
+    struct Outcome {
+        QPromise<T> promise;
+        std::atomic_bool settled{false};
+        bool claim() { return !settled.exchange(true); }
+        void settle(T value) {
+            if (claim()) {
+                promise.addResult(std::move(value));
+                promise.finish();
+            }
+        }
+    };
+    auto outcome = std::make_shared<Outcome>();
+    outcome->promise.start();
+    QFuture<T> done = outcome->promise.future();
+    QThread* thread = QThread::create([call = std::move(call), outcome] {
+        try {
+            outcome->settle(call());
+        } catch (...) {
+            // Raised again to the caller by the await.
+            if (outcome->claim()) {
+                outcome->promise.setException(std::current_exception());
+                outcome->promise.finish();
+            }
+        }
+    });
     QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, [outcome, fallback] { outcome->settle(fallback); });
+    limit.start(timeout);
     thread->start();
-    const bool finished = co_await qCoro(thread).waitForFinished(timeout);
-    co_return finished ? *result : fallback;
+    T value = co_await done;
+    co_return value;
 }
 
 }  // namespace tambelio

@@ -1,5 +1,7 @@
 #include "tickets/linux_printer.h"
 
+#include "core/blocking_call.h"
+
 #include <QCoroFuture>
 #include <QFuture>
 #include <QPromise>
@@ -23,51 +25,6 @@ std::chrono::milliseconds workerTimeout(std::chrono::milliseconds callerTimeout)
     return callerTimeout * 2 / 3;
 }
 
-// The contract of runBlocking (core/blocking_call.h), which cannot be used here: it deletes the
-// thread on QThread::finished while QCoro's wait for that signal, whose context object is the
-// thread, may still be pending, and a call that ends quickly then never resumes its caller (seen
-// in one call out of a few dozen). Here the outcome goes through a promise watched from this
-// thread, and whichever of the call and the time limit settles it first decides.
-// Callers make the task in a statement of its own, then await it: GCC 12 destroys a temporary
-// built inside a co_await operand twice (the lambda turned into the std::function, with the texts
-// it captured).
-template <typename T>
-QCoro::Task<T> onWorker(std::function<T()> call, std::chrono::milliseconds timeout, T fallback) {
-    struct Outcome {
-        QPromise<T> promise;
-        std::atomic_bool settled{false};
-        bool claim() { return !settled.exchange(true); }
-        void settle(T value) {
-            if (claim()) {
-                promise.addResult(std::move(value));
-                promise.finish();
-            }
-        }
-    };
-    auto outcome = std::make_shared<Outcome>();
-    outcome->promise.start();
-    QFuture<T> done = outcome->promise.future();
-    // A thread of its own, not the shared pool, which a hung port could starve.
-    QThread* thread = QThread::create([call = std::move(call), outcome] {
-        try {
-            outcome->settle(call());
-        } catch (...) {
-            // Raised again to the caller by the await.
-            if (outcome->claim()) {
-                outcome->promise.setException(std::current_exception());
-                outcome->promise.finish();
-            }
-        }
-    });
-    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    QTimer limit;
-    limit.setSingleShot(true);
-    QObject::connect(&limit, &QTimer::timeout, [outcome, fallback] { outcome->settle(fallback); });
-    limit.start(timeout);
-    thread->start();
-    co_return co_await done;
-}
-
 }  // namespace
 
 LinuxPrinterApi::LinuxPrinterApi(LinuxPrinterOptions options) : m_options(std::move(options)) {
@@ -79,8 +36,8 @@ QCoro::Task<bool> LinuxPrinterApi::permissionGranted() {
 
 QCoro::Task<QStringList> LinuxPrinterApi::printerNames() const {
     const auto timeout = workerTimeout(m_options.spoolerTimeout);
-    auto names = onWorker<QStringList>([timeout] { return cupsPrinterNames(timeout); },
-                                       m_options.spoolerTimeout, QStringList{});
+    auto names = runBlocking<QStringList>([timeout] { return cupsPrinterNames(timeout); },
+                                          m_options.spoolerTimeout, QStringList{});
     co_return co_await std::move(names);
 }
 
@@ -89,7 +46,7 @@ QCoro::Task<std::vector<BtDevice>> LinuxPrinterApi::pairedDevices() {
     std::vector<BtDevice> devices = spoolerDevices(names);
     const QString deviceDir = m_options.deviceDir;
     const QString sysfsRoot = m_options.sysfsRoot;
-    auto listing = onWorker<std::vector<BtDevice>>(
+    auto listing = runBlocking<std::vector<BtDevice>>(
         [deviceDir, sysfsRoot] { return linuxSerialPorts(deviceDir, sysfsRoot); },
         m_options.spoolerTimeout, {});
     const std::vector<BtDevice> ports = co_await std::move(listing);
@@ -107,8 +64,8 @@ QCoro::Task<bool> LinuxPrinterApi::connect(QString address) {
     } else if (address.startsWith(serial)) {
         // Only a character device: a regular file of that name is not a port.
         const QString path = address.mid(serial.size());
-        auto check = onWorker<bool>([path] { return isCharacterDevice(path); },
-                                    m_options.spoolerTimeout, false);
+        auto check = runBlocking<bool>([path] { return isCharacterDevice(path); },
+                                       m_options.spoolerTimeout, false);
         exists = co_await std::move(check);
     } else {
         co_return false;
@@ -137,15 +94,15 @@ QCoro::Task<bool> LinuxPrinterApi::write(QByteArray bytes) {
         const QString path = m_openDevice.mid(serial.size());
         const auto stall = m_options.serialStallTimeout;
         auto serialJob =
-            onWorker<bool>([path, job, stall] { return serialWrite(path, job, stall); },
-                           m_options.serialJobTimeout, false);
+            runBlocking<bool>([path, job, stall] { return serialWrite(path, job, stall); },
+                              m_options.serialJobTimeout, false);
         co_return co_await std::move(serialJob);
     }
     const QString name = m_openDevice.mid(QString::fromLatin1(kSpoolerPrefix).size());
     const auto timeout = workerTimeout(m_options.spoolerTimeout);
     auto spoolerJob =
-        onWorker<bool>([name, job, timeout] { return cupsRawPrint(name, job, timeout); },
-                       m_options.spoolerTimeout, false);
+        runBlocking<bool>([name, job, timeout] { return cupsRawPrint(name, job, timeout); },
+                          m_options.spoolerTimeout, false);
     co_return co_await std::move(spoolerJob);
 }
 

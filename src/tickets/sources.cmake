@@ -6,6 +6,7 @@ target_sources(tambelio_core PRIVATE
     tickets/paper_width.cpp
     tickets/printer_devices.cpp
     tickets/ticket_document.cpp
+    tickets/system_printer_api.cpp
     tickets/ticket_qr.cpp
     tickets/windows_printer.cpp
 )

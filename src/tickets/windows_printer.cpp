@@ -74,7 +74,8 @@ QCoro::Task<bool> WindowsPrinterApi::permissionGranted() {
 }
 
 QCoro::Task<QStringList> WindowsPrinterApi::printerNames() {
-    QStringList names = co_await runBlocking<QStringList>(m_system.printerNames, kCallLimit, {});
+    auto listing = runBlocking<QStringList>(m_system.printerNames, kCallLimit, {});
+    QStringList names = co_await std::move(listing);
     co_return names;
 }
 
@@ -131,7 +132,8 @@ QCoro::Task<bool> WindowsPrinterApi::write(QByteArray bytes) {
             return write(name, bytes);
         };
     }
-    const bool written = co_await runBlocking<bool>(std::move(call), kCallLimit, false);
+    auto job = runBlocking<bool>(std::move(call), kCallLimit, false);
+    const bool written = co_await std::move(job);
     co_return written;
 }
 

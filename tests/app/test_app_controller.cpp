@@ -3,7 +3,7 @@
 
 #include "app/app_controller.h"
 #include "core/auth.h"
-#include "support/plate_services.h"
+#include "support/controller_services.h"
 #include "support/test_database.h"
 
 using namespace tambelio;
@@ -14,7 +14,7 @@ namespace {
 struct Fixture {
     testing::TestDatabase data;
     testing::FixedClock time{at("2025-03-14T18:00:00.000")};
-    testing::PlateServices plates{data.dir.path()};
+    testing::ControllerServices side{data.dir.path(), time.clock()};
     std::unique_ptr<AuthService> auth;
     std::unique_ptr<AppController> controller;
 
@@ -25,8 +25,8 @@ struct Fixture {
         controller.reset();
         auth.reset();
         auth = std::make_unique<AuthService>(*data.store, time.clock());
-        controller = std::make_unique<AppController>(*auth, plates.ocr, plates.photos, *data.store,
-                                                     time.clock());
+        controller = std::make_unique<AppController>(*auth, side.ocr, side.photos, side.printer,
+                                                     *data.store, time.clock());
         controller->load();
     }
 

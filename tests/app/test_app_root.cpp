@@ -5,7 +5,7 @@
 #include "app/app_root.h"
 #include "core/auth.h"
 #include "core/park_store.h"
-#include "support/plate_services.h"
+#include "support/controller_services.h"
 #include "support/test_database.h"
 
 using namespace tambelio;
@@ -16,14 +16,14 @@ namespace {
 // The real services on one database file, as start-up builds them.
 struct Services {
     testing::FixedClock clock{at("2025-03-14T08:00:00.000")};
-    std::unique_ptr<testing::PlateServices> plates;
+    std::unique_ptr<testing::ControllerServices> side;
     std::unique_ptr<AuthService> auth;
     std::unique_ptr<AppController> controller;
 
     explicit Services(testing::TestDatabase& data) {
-        plates = std::make_unique<testing::PlateServices>(data.dir.path());
+        side = std::make_unique<testing::ControllerServices>(data.dir.path(), clock.clock());
         auth = std::make_unique<AuthService>(*data.store, clock.clock());
-        controller = std::make_unique<AppController>(*auth, plates->ocr, plates->photos,
+        controller = std::make_unique<AppController>(*auth, side->ocr, side->photos, side->printer,
                                                      *data.store, clock.clock());
         controller->load();
     }

@@ -6,7 +6,7 @@
 
 #include "core/errors.h"
 #include "escpos_reader.h"
-#include "scripted_printer_api.h"
+#include "support/scripted_printer_api.h"
 #include "tickets/bluetooth_printer.h"
 #include "tickets/escpos.h"
 
