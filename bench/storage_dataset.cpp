@@ -46,9 +46,9 @@ struct Meta {
     int weight;  // out of 100
 };
 
-void build(const DatasetSpec& spec) {
-    QFile::remove(spec.path);
-    auto db = openParkDatabase(spec.path);
+void build(const DatasetSpec& shape) {
+    QFile::remove(shape.path);
+    auto db = openParkDatabase(shape.path);
     ParkStore store(*db);
     store.setMeta(QStringLiteral("device_id"), QStringLiteral("bench001"));
     const LocalDateTime created = LocalDateTime::fromParts(2020, 1, 1, 8);
@@ -94,8 +94,8 @@ void build(const DatasetSpec& spec) {
         "entered_by, exited_by, device_id) VALUES (?, ?, ?, ?, ?, ?, 'MANUEL', 1, ?, ?, ?, ?, ?)");
     QHash<QString, std::int64_t> sequences;
     const int totalDays = 5 * 365 + 1;
-    const LocalDateTime lastDay = spec.now.startOfDay();
-    const LocalDateTime firstKept = lastDay.addDays(-(spec.days - 1));
+    const LocalDateTime lastDay = shape.now.startOfDay();
+    const LocalDateTime firstKept = lastDay.addDays(-(shape.days - 1));
     std::mt19937 random(20261215);
     static const Money kPrices[] = {100, 300, 200, 50};
     for (int d = totalDays - 1; d >= 0; --d) {
@@ -162,18 +162,19 @@ void build(const DatasetSpec& spec) {
 
 }  // namespace
 
-Dataset openDataset(const DatasetSpec& spec) {
+Dataset openDataset(const DatasetSpec& shape) {
     bool ready = false;
-    if (QFile::exists(spec.path)) {
-        auto db = openParkDatabase(spec.path);
+    if (QFile::exists(shape.path)) {
+        auto db = openParkDatabase(shape.path);
         ready = ParkStore(*db).meta(QStringLiteral("bench_shape")) == QStringLiteral("1");
     }
     if (!ready) {
-        std::fprintf(stderr, "Construction de %s (%d jours)…\n", qPrintable(spec.path), spec.days);
-        build(spec);
+        std::fprintf(stderr, "Construction de %s (%d jours)…\n", qPrintable(shape.path),
+                     shape.days);
+        build(shape);
     }
     Dataset data;
-    data.db = openParkDatabase(spec.path);
+    data.db = openParkDatabase(shape.path);
     ParkStore store(*data.db);
     data.mainParking = store.parkings().front();
     for (const Parking& p : store.parkings()) {
@@ -186,7 +187,7 @@ Dataset openDataset(const DatasetSpec& spec) {
                            "SELECT ticket_number FROM parking_sessions WHERE parking_id = ? "
                            "AND entered_at < ? ORDER BY entered_at DESC LIMIT 1");
     some.bind(1, data.mainParking.id.toStdString());
-    some.bind(2, spec.now.addDays(-3).toIsoString().toStdString());
+    some.bind(2, shape.now.addDays(-3).toIsoString().toStdString());
     some.executeStep();
     data.someTicket = QString::fromStdString(some.getColumn(0).getString());
     SQLite::Statement open(*data.db,
