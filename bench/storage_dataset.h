@@ -30,6 +30,6 @@ struct Dataset {
 
 // Opens the file, building it first when missing. Deterministic: the 20-day file holds the
 // same last 20 days as the five-year one.
-Dataset openDataset(const DatasetSpec& spec);
+Dataset openDataset(const DatasetSpec& shape);
 
 }  // namespace tambelio::bench
