@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QChar>
+#include <QColor>
+#include <QFont>
+#include <QString>
+
+#include "core/models.h"
+
+namespace tambelio {
+
+// Material Icons code points. The font has no outlined set: where a screen wants an
+// outline and a filled form, the nearest pair of glyphs is used.
+namespace icons {
+inline constexpr char16_t kDashboard = 0xe871;
+inline constexpr char16_t kSpaceDashboard = 0xe66b;
+inline constexpr char16_t kLocalParking = 0xe54f;
+inline constexpr char16_t kHistory = 0xe889;
+inline constexpr char16_t kHistoryToggle = 0xf17d;
+inline constexpr char16_t kInsights = 0xf092;
+inline constexpr char16_t kBarChart = 0xe26b;
+inline constexpr char16_t kTune = 0xe429;
+inline constexpr char16_t kPrint = 0xe8ad;
+inline constexpr char16_t kPrintDisabled = 0xe9cf;
+inline constexpr char16_t kLogout = 0xe9ba;
+inline constexpr char16_t kQrScanner = 0xf206;
+inline constexpr char16_t kTwoWheeler = 0xe9f9;
+inline constexpr char16_t kBackspace = 0xe14a;
+inline constexpr char16_t kCheck = 0xe5ca;
+inline constexpr char16_t kArrowBack = 0xe5c4;
+inline constexpr char16_t kChevronRight = 0xe5cc;
+inline constexpr char16_t kArrowDown = 0xe313;
+inline constexpr char16_t kCloudSync = 0xeb5a;
+inline constexpr char16_t kCloudOff = 0xe2c1;
+inline constexpr char16_t kCloudDone = 0xe2bf;
+inline constexpr char16_t kDirectionsCar = 0xe531;
+inline constexpr char16_t kRickshaw = 0xeb1e;
+inline constexpr char16_t kPedalBike = 0xeb29;
+inline constexpr char16_t kMoped = 0xeb28;
+inline constexpr char16_t kPerson = 0xe7fd;
+inline constexpr char16_t kReceipt = 0xef6e;
+}  // namespace icons
+
+// The icon font at `pixelSize`.
+QFont iconFont(int pixelSize);
+inline QString glyph(char16_t codePoint) {
+    return QString(QChar(codePoint));
+}
+
+// The glyph and identity colour of a vehicle type.
+char16_t vehicleIcon(VehicleType type);
+QColor vehicleColor(VehicleType type);
+
+}  // namespace tambelio
