@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QResizeEvent>
 
+#include "app/overlay.h"
 #include "app/tambelio_theme.h"
 
 namespace tambelio {
@@ -10,6 +11,7 @@ namespace tambelio {
 AppFrame::AppFrame(QWidget* parent) : QWidget(parent), m_column(new QWidget(this)) {
     setObjectName(QStringLiteral("app-frame"));
     m_column->setObjectName(QStringLiteral("app-column"));
+    markOverlayHost(m_column);
     layoutColumn();
 }
 

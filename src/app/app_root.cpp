@@ -1,31 +1,22 @@
 #include "app/app_root.h"
 
-#include <QLabel>
 #include <QVBoxLayout>
 
+#include "app/animation.h"
 #include "app/app_controller.h"
+#include "app/cross_fade.h"
+#include "app/login_screen.h"
+#include "app/main_shell.h"
+#include "app/page_navigator.h"
+#include "app/setup_wizard.h"
 #include "core/auth.h"
 #include "core/error_hooks.h"
 
 namespace tambelio {
 
 namespace {
-
-// Placeholder pages until the wizard, the login and the shell screens exist.
-QWidget* plainPage(const QString& title) {
-    auto* page = new QWidget;
-    page->setAttribute(Qt::WA_StyledBackground, true);
-    page->setStyleSheet(QStringLiteral("background: #F3F5F9;"));
-    auto* label = new QLabel(title, page);
-    label->setObjectName(QStringLiteral("page-title"));
-    label->setAlignment(Qt::AlignCenter);
-    label->setStyleSheet(QStringLiteral("color: #0E3A5B; font-size: 22px; font-weight: 800;"));
-    auto* layout = new QVBoxLayout(page);
-    layout->addWidget(label);
-    return page;
+constexpr int kSwitchFadeMs = 350;
 }
-
-}  // namespace
 
 AppRoot::AppRoot(AppController& controller, QWidget* parent)
     : QWidget(parent), m_controller(controller) {
@@ -50,6 +41,7 @@ void AppRoot::route() {
     }
     m_key = key;
     if (m_page) {
+        crossFade(this, m_page, anim::duration(kSwitchFadeMs));
         // Later, not now: the notification may come from a slot of the page itself (a
         // sign-in button), which must not be deleted while it runs.
         m_page->hide();
@@ -62,12 +54,13 @@ void AppRoot::route() {
 
 QWidget* AppRoot::buildPage(const QString& key) {
     if (key == u"setup") {
-        return plainPage(QStringLiteral("Configuration"));
+        return new SetupWizard(m_controller);
     }
     if (key == u"login") {
-        return plainPage(QStringLiteral("Connexion"));
+        return new LoginScreen(m_controller);
     }
-    return plainPage(m_controller.auth().currentUser()->name);
+    // Pages pushed from the shell (an entry, a scan) cover it, navigation bar included.
+    return new PageNavigator(new MainShell(m_controller));
 }
 
 }  // namespace tambelio

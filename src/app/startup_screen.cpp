@@ -23,9 +23,9 @@ LogoPop::LogoPop(int side, QWidget* parent)
     });
 }
 
-void LogoPop::play() {
+void LogoPop::play(int ms) {
     m_pop.stop();
-    m_pop.setDuration(anim::duration(600));
+    m_pop.setDuration(anim::duration(ms));
     if (anim::instant()) {
         m_scale = 1.0;
         update();

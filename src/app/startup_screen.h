@@ -16,7 +16,8 @@ class LogoPop : public QWidget {
 public:
     explicit LogoPop(int side, QWidget* parent = nullptr);
     qreal scale() const { return m_scale; }
-    void play();
+    // Pops in over `ms` with an overshoot.
+    void play(int ms = 600);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

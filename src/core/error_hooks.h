@@ -4,6 +4,7 @@
 #include <QString>
 #include <exception>
 #include <functional>
+#include <type_traits>
 #include <utility>
 
 namespace tambelio {
@@ -22,7 +23,12 @@ template <typename Fn>
 auto guarded(Fn fn) {
     return [fn = std::move(fn)](auto&&... args) mutable {
         try {
-            std::invoke(fn, std::forward<decltype(args)>(args)...);
+            // A slot that wants none of the signal's arguments (clicked(bool)) gets none.
+            if constexpr (std::is_invocable_v<Fn&, decltype(args)...>) {
+                std::invoke(fn, std::forward<decltype(args)>(args)...);
+            } else {
+                std::invoke(fn);
+            }
         } catch (...) {
             reportUiError(std::current_exception());
         }

@@ -1,0 +1,123 @@
+#include "app/main_shell.h"
+
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "app/animation.h"
+#include "app/app_controller.h"
+#include "app/bottom_nav_bar.h"
+#include "app/cross_fade.h"
+#include "app/icons.h"
+#include "app/page.h"
+#include "app/title_bar.h"
+#include "core/error_hooks.h"
+
+namespace tambelio {
+
+namespace {
+
+constexpr int kBodyFadeMs = 220;
+
+NavDestination destinationOf(ShellTab tab, bool admin) {
+    switch (tab) {
+    case ShellTab::home:
+        return {QStringLiteral("tab-home"), QStringLiteral("Accueil"), icons::kSpaceDashboard,
+                icons::kDashboard};
+    case ShellTab::inside:
+        return {QStringLiteral("tab-inside"), QStringLiteral("Présents"), icons::kLocalParking,
+                icons::kLocalParking};
+    case ShellTab::history:
+        return {QStringLiteral("tab-history"), QStringLiteral("Historique"), icons::kHistory,
+                icons::kHistoryToggle};
+    case ShellTab::reports:
+        return {QStringLiteral("tab-reports"), QStringLiteral("Rapports"), icons::kBarChart,
+                icons::kInsights};
+    case ShellTab::settings:
+        return {QStringLiteral("tab-settings"),
+                admin ? QStringLiteral("Réglages") : QStringLiteral("Plus"), icons::kTune,
+                icons::kTune};
+    }
+    return {};
+}
+
+}  // namespace
+
+MainShell::MainShell(AppController& controller, QWidget* parent)
+    : QWidget(parent), m_controller(controller) {
+    setObjectName(QStringLiteral("main-shell"));
+    setAttribute(Qt::WA_StyledBackground, true);
+    setProperty("page", true);
+    m_bodyHost = new QWidget(this);
+    m_bodyHost->setObjectName(QStringLiteral("shell-body"));
+    auto* bodyLayout = new QVBoxLayout(m_bodyHost);
+    bodyLayout->setContentsMargins(0, 0, 0, 0);
+    m_nav = new BottomNavBar(this);
+    connect(m_nav, &BottomNavBar::destinationChosen, this,
+            guarded([this](int position) { selectTab(position); }));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_bodyHost, 1);
+    layout->addWidget(m_nav);
+    connect(&m_controller, &AppController::updated, this, guarded([this] { rebuild(); }));
+    rebuild();
+}
+
+std::vector<ShellTab> MainShell::tabsFor(bool admin) {
+    if (admin) {
+        return {ShellTab::home, ShellTab::inside, ShellTab::history, ShellTab::reports,
+                ShellTab::settings};
+    }
+    return {ShellTab::home, ShellTab::inside, ShellTab::history, ShellTab::settings};
+}
+
+void MainShell::selectTab(int position) {
+    m_selected = position;
+    rebuild();
+}
+
+void MainShell::rebuild() {
+    const bool admin = m_controller.isAdmin();
+    const std::vector<ShellTab> tabs = tabsFor(admin);
+    if (tabs != m_tabs) {
+        m_tabs = tabs;
+        std::vector<NavDestination> destinations;
+        for (ShellTab tab : m_tabs) {
+            destinations.push_back(destinationOf(tab, admin));
+        }
+        m_nav->setDestinations(destinations);
+    }
+    m_selected = std::clamp(m_selected, 0, static_cast<int>(m_tabs.size()) - 1);
+    m_nav->setSelected(m_selected);
+    const auto inside = std::find(m_tabs.begin(), m_tabs.end(), ShellTab::inside);
+    m_nav->button(static_cast<int>(inside - m_tabs.begin()))
+        ->setBadge(static_cast<int>(m_controller.stats().inside));
+
+    const auto& parking = m_controller.activeParking();
+    const QString key =
+        QStringLiteral("tab-%1-%2").arg(m_selected).arg(parking ? parking->id : QString());
+    if (key == m_bodyKey && m_body) {
+        return;
+    }
+    m_bodyKey = key;
+    if (m_body) {
+        crossFade(m_bodyHost, m_body, anim::duration(kBodyFadeMs));
+        m_body->hide();
+        m_body->deleteLater();
+    }
+    m_body = buildScreen(m_tabs[static_cast<std::size_t>(m_selected)]);
+    m_body->setObjectName(key);
+    m_bodyHost->layout()->addWidget(m_body);
+}
+
+QWidget* MainShell::buildScreen(ShellTab tab) {
+    // The tab screens arrive one by one; until then a tab shows its title.
+    auto* page = new Page;
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new TitleBar(destinationOf(tab, m_controller.isAdmin()).label, page));
+    layout->addStretch();
+    return page;
+}
+
+}  // namespace tambelio

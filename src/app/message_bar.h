@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+class QLabel;
+
+namespace tambelio {
+
+enum class MessageKind { success, failure };
+
+// A floating transient message at the bottom of the column: red for failures, green
+// otherwise. A new message replaces the one shown. It does not block the page.
+class MessageBar : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kDefaultMs = 4000;
+
+    MessageBar(QWidget* host, const QString& text, MessageKind kind, int durationMs);
+
+    QString text() const;
+    MessageKind kind() const { return m_kind; }
+
+    // The bar shown in the column of `anchor`, or null.
+    static MessageBar* current(QWidget* anchor);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void place();
+
+    QLabel* m_label;
+    MessageKind m_kind;
+    QTimer m_timer;
+};
+
+// Shows `text` for `durationMs` (4 seconds unless said).
+MessageBar* showMessage(QWidget* anchor, const QString& text,
+                        MessageKind kind = MessageKind::success,
+                        int durationMs = MessageBar::kDefaultMs);
+
+}  // namespace tambelio

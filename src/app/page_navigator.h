@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QPointer>
+#include <QVariant>
+#include <QWidget>
+#include <vector>
+
+namespace tambelio {
+
+class Page;
+
+// A stack of full pages over a root view. A pushed page covers the whole navigator and
+// slides in; its result, or nothing after the back action, resumes the flow that pushed it.
+class PageNavigator : public QWidget {
+    Q_OBJECT
+public:
+    explicit PageNavigator(QWidget* root = nullptr, QWidget* parent = nullptr);
+
+    // The nearest navigator above `widget`, or null.
+    static PageNavigator* of(const QWidget* widget);
+
+    void setRoot(QWidget* root);
+    QWidget* root() const { return m_root; }
+    // The page on top, or null when only the root shows.
+    Page* top() const;
+    int depth() const { return static_cast<int>(m_pages.size()); }
+
+    // Shows `page` (the navigator takes it) and waits until it is closed.
+    QCoro::Task<QVariant> push(Page* page);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void remove(Page* page);
+    void updateVisibility();
+
+    QPointer<QWidget> m_root;
+    std::vector<QPointer<Page>> m_pages;
+};
+
+}  // namespace tambelio
