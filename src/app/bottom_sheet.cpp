@@ -67,12 +67,20 @@ void BottomSheet::resizeEvent(QResizeEvent* event) {
 void BottomSheet::slideTo(int offset, std::function<void()> done) {
     m_slide.stop();
     disconnect(&m_slide, &QVariantAnimation::finished, this, nullptr);
+    if (anim::instant()) {
+        m_offset = offset;
+        place();
+        if (done) {
+            done();
+        }
+        return;
+    }
     if (done) {
         connect(&m_slide, &QVariantAnimation::finished, this, std::move(done));
     }
     m_slide.setStartValue(m_offset);
     m_slide.setEndValue(offset);
-    m_slide.setDuration(anim::duration(kSlideMs));
+    m_slide.setDuration(kSlideMs);
     m_slide.start();
 }
 
@@ -84,35 +92,35 @@ void BottomSheet::animateOut(std::function<void()> done) {
 bool BottomSheet::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_panel) {
         switch (event->type()) {
-        case QEvent::MouseButtonPress: {
-            auto* mouse = static_cast<QMouseEvent*>(event);
-            if (mouse->button() == Qt::LeftButton) {
-                m_dragStartY = qRound(mouse->globalPosition().y());
-                m_dragStartOffset = m_offset;
-            }
-            return true;
-        }
-        case QEvent::MouseMove:
-            if (m_dragStartY >= 0) {
+            case QEvent::MouseButtonPress: {
                 auto* mouse = static_cast<QMouseEvent*>(event);
-                m_slide.stop();
-                m_offset = std::max(
-                    0, m_dragStartOffset + qRound(mouse->globalPosition().y()) - m_dragStartY);
-                place();
-            }
-            return true;
-        case QEvent::MouseButtonRelease:
-            if (m_dragStartY >= 0) {
-                m_dragStartY = -1;
-                if (m_offset > m_panel->height() / 4) {
-                    close();
-                } else {
-                    slideTo(0);
+                if (mouse->button() == Qt::LeftButton) {
+                    m_dragStartY = qRound(mouse->globalPosition().y());
+                    m_dragStartOffset = m_offset;
                 }
+                return true;
             }
-            return true;
-        default:
-            break;
+            case QEvent::MouseMove:
+                if (m_dragStartY >= 0) {
+                    auto* mouse = static_cast<QMouseEvent*>(event);
+                    m_slide.stop();
+                    m_offset = std::max(
+                        0, m_dragStartOffset + qRound(mouse->globalPosition().y()) - m_dragStartY);
+                    place();
+                }
+                return true;
+            case QEvent::MouseButtonRelease:
+                if (m_dragStartY >= 0) {
+                    m_dragStartY = -1;
+                    if (m_offset > m_panel->height() / 4) {
+                        close();
+                    } else {
+                        slideTo(0);
+                    }
+                }
+                return true;
+            default:
+                break;
         }
     }
     return Overlay::eventFilter(watched, event);

@@ -38,7 +38,6 @@ private:
 
 // Opens a sheet holding `content` and waits for the result it closes with (Overlay::of(...)
 // ->close(value) from inside), or nothing when dismissed.
-QCoro::Task<QVariant> showBottomSheet(QWidget* anchor, QWidget* content,
-                                      const QString& title = {});
+QCoro::Task<QVariant> showBottomSheet(QWidget* anchor, QWidget* content, const QString& title = {});
 
 }  // namespace tambelio

@@ -37,8 +37,8 @@ private:
 }  // namespace
 
 void crossFade(QWidget* container, QWidget* outgoing, int ms) {
-    if (anim::instant() || container == nullptr || outgoing == nullptr ||
-        !outgoing->isVisible() || outgoing->size().isEmpty()) {
+    if (anim::instant() || container == nullptr || outgoing == nullptr || !outgoing->isVisible() ||
+        outgoing->size().isEmpty()) {
         return;
     }
     auto* snapshot = new FadingSnapshot(container, outgoing->grab());

@@ -5,7 +5,8 @@
 namespace tambelio {
 
 FadeSlideEffect::FadeSlideEffect(QPointF from, QObject* parent)
-    : QGraphicsEffect(parent), m_from(from) {}
+    : QGraphicsEffect(parent), m_from(from) {
+}
 
 void FadeSlideEffect::setProgress(qreal progress) {
     if (progress != m_progress) {

@@ -34,8 +34,8 @@ constexpr int kStepFadeMs = 250;
 class InitialBadge : public QWidget {
 public:
     InitialBadge(const AppUser& user, QWidget* parent) : QWidget(parent), m_admin(user.isAdmin()) {
-        m_letter = user.name.trimmed().isEmpty() ? QString()
-                                                 : user.name.trimmed().left(1).toUpper();
+        m_letter =
+            user.name.trimmed().isEmpty() ? QString() : user.name.trimmed().left(1).toUpper();
         setFixedSize(40, 40);
     }
 

@@ -20,22 +20,22 @@ constexpr int kBodyFadeMs = 220;
 
 NavDestination destinationOf(ShellTab tab, bool admin) {
     switch (tab) {
-    case ShellTab::home:
-        return {QStringLiteral("tab-home"), QStringLiteral("Accueil"), icons::kSpaceDashboard,
-                icons::kDashboard};
-    case ShellTab::inside:
-        return {QStringLiteral("tab-inside"), QStringLiteral("Présents"), icons::kLocalParking,
-                icons::kLocalParking};
-    case ShellTab::history:
-        return {QStringLiteral("tab-history"), QStringLiteral("Historique"), icons::kHistory,
-                icons::kHistoryToggle};
-    case ShellTab::reports:
-        return {QStringLiteral("tab-reports"), QStringLiteral("Rapports"), icons::kBarChart,
-                icons::kInsights};
-    case ShellTab::settings:
-        return {QStringLiteral("tab-settings"),
-                admin ? QStringLiteral("Réglages") : QStringLiteral("Plus"), icons::kTune,
-                icons::kTune};
+        case ShellTab::home:
+            return {QStringLiteral("tab-home"), QStringLiteral("Accueil"), icons::kSpaceDashboard,
+                    icons::kDashboard};
+        case ShellTab::inside:
+            return {QStringLiteral("tab-inside"), QStringLiteral("Présents"), icons::kLocalParking,
+                    icons::kLocalParking};
+        case ShellTab::history:
+            return {QStringLiteral("tab-history"), QStringLiteral("Historique"), icons::kHistory,
+                    icons::kHistoryToggle};
+        case ShellTab::reports:
+            return {QStringLiteral("tab-reports"), QStringLiteral("Rapports"), icons::kBarChart,
+                    icons::kInsights};
+        case ShellTab::settings:
+            return {QStringLiteral("tab-settings"),
+                    admin ? QStringLiteral("Réglages") : QStringLiteral("Plus"), icons::kTune,
+                    icons::kTune};
     }
     return {};
 }

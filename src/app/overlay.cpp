@@ -111,9 +111,9 @@ bool Overlay::focusNextPrevChild(bool next) {
     QWidget* candidate = w;
     do {
         candidate = next ? candidate->nextInFocusChain() : candidate->previousInFocusChain();
-    } while (candidate != w && !(isAncestorOf(candidate) && candidate->isVisibleTo(this) &&
-                                 candidate->isEnabled() &&
-                                 (candidate->focusPolicy() & Qt::TabFocus) != 0));
+    } while (candidate != w &&
+             !(isAncestorOf(candidate) && candidate->isVisibleTo(this) && candidate->isEnabled() &&
+               (candidate->focusPolicy() & Qt::TabFocus) != 0));
     candidate->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
     return true;
 }

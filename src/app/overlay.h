@@ -2,8 +2,8 @@
 
 #include <QPointer>
 #include <QVariant>
-#include <functional>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 namespace tambelio {

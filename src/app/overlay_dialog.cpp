@@ -34,8 +34,8 @@ OverlayDialog::OverlayDialog(QWidget* anchor, const QString& title, QWidget* bod
     for (const DialogAction& action : actions) {
         auto* button = new QPushButton(action.text, m_card);
         button->setObjectName(action.key);
-        button->setProperty("variant", action.variant.isEmpty() ? QStringLiteral("text")
-                                                                : action.variant);
+        button->setProperty("variant",
+                            action.variant.isEmpty() ? QStringLiteral("text") : action.variant);
         connect(button, &QPushButton::clicked, this, [this, key = action.key] { close(key); });
         row->addWidget(button);
     }

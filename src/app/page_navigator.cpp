@@ -21,6 +21,13 @@ PageNavigator::PageNavigator(QWidget* root, QWidget* parent) : QWidget(parent) {
     }
 }
 
+PageNavigator::~PageNavigator() {
+    // The pages die with the navigator; their notifications must not reach it half gone.
+    for (Page* page : findChildren<Page*>(Qt::FindDirectChildrenOnly)) {
+        page->disconnect(this);
+    }
+}
+
 PageNavigator* PageNavigator::of(const QWidget* widget) {
     for (QWidget* w = widget ? widget->parentWidget() : nullptr; w; w = w->parentWidget()) {
         if (auto* navigator = qobject_cast<PageNavigator*>(w)) {
@@ -44,7 +51,7 @@ void PageNavigator::setRoot(QWidget* root) {
 Page* PageNavigator::top() const {
     for (auto it = m_pages.rbegin(); it != m_pages.rend(); ++it) {
         if (*it) {
-            return *it;
+            return static_cast<Page*>(it->data());
         }
     }
     return nullptr;
@@ -56,7 +63,9 @@ QCoro::Task<QVariant> PageNavigator::push(Page* page) {
     page->setPushed(true);
     m_pages.emplace_back(page);
     connect(page, &Page::finished, this, [this, page] { remove(page); });
-    connect(page, &QObject::destroyed, this, [this] { updateVisibility(); });
+    // Queued: the page is still half there while `destroyed` is emitted.
+    connect(page, &QObject::destroyed, this, &PageNavigator::updateVisibility,
+            Qt::QueuedConnection);
     page->show();
     page->raise();
     page->setFocus();
@@ -69,7 +78,7 @@ QCoro::Task<QVariant> PageNavigator::push(Page* page) {
 }
 
 void PageNavigator::remove(Page* page) {
-    std::erase_if(m_pages, [page](const QPointer<Page>& p) { return p.isNull() || p == page; });
+    std::erase_if(m_pages, [page](const QPointer<QWidget>& p) { return p.isNull() || p == page; });
     page->setPushed(false);
     page->hide();
     page->deleteLater();
@@ -81,7 +90,7 @@ void PageNavigator::remove(Page* page) {
 
 void PageNavigator::updateVisibility() {
     // Only the top view is painted: pages are opaque and cover the whole navigator.
-    std::erase_if(m_pages, [](const QPointer<Page>& p) { return p.isNull(); });
+    std::erase_if(m_pages, [](const QPointer<QWidget>& p) { return p.isNull(); });
     QWidget* showing = m_pages.empty() ? m_root.data() : m_pages.back().data();
     if (m_root) {
         m_root->setVisible(m_root == showing);

@@ -16,6 +16,7 @@ class PageNavigator : public QWidget {
     Q_OBJECT
 public:
     explicit PageNavigator(QWidget* root = nullptr, QWidget* parent = nullptr);
+    ~PageNavigator() override;
 
     // The nearest navigator above `widget`, or null.
     static PageNavigator* of(const QWidget* widget);
@@ -37,7 +38,8 @@ private:
     void updateVisibility();
 
     QPointer<QWidget> m_root;
-    std::vector<QPointer<Page>> m_pages;
+    // QWidget, not Page: an entry is looked at while its page is being destroyed.
+    std::vector<QPointer<QWidget>> m_pages;
 };
 
 }  // namespace tambelio

@@ -96,8 +96,7 @@ void PinDots::paintEvent(QPaintEvent*) {
     }
 }
 
-PinPad::PinPad(Submit submit, QWidget* parent)
-    : QWidget(parent), m_submit(std::move(submit)) {
+PinPad::PinPad(Submit submit, QWidget* parent) : QWidget(parent), m_submit(std::move(submit)) {
     setObjectName(QStringLiteral("pin-pad"));
     setFocusPolicy(Qt::StrongFocus);
     m_dots = new PinDots(kLength, this);
@@ -236,21 +235,21 @@ void PinPad::keyPressEvent(QKeyEvent* event) {
         return;
     }
     switch (event->key()) {
-    case Qt::Key_Backspace:
-        if (m_digits.isEmpty()) {
-            event->ignore();
+        case Qt::Key_Backspace:
+            if (m_digits.isEmpty()) {
+                event->ignore();
+                return;
+            }
+            backspace();
+            event->accept();
             return;
-        }
-        backspace();
-        event->accept();
-        return;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        submit();
-        event->accept();
-        return;
-    default:
-        event->ignore();
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            submit();
+            event->accept();
+            return;
+        default:
+            event->ignore();
     }
 }
 

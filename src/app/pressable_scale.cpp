@@ -32,6 +32,14 @@ PressableScale::PressableScale(QWidget* child, std::function<void()> onTap, QWid
 
 void PressableScale::animateTo(qreal scale) {
     m_target = scale;
+    if (anim::instant()) {
+        m_animation.stop();
+        if (m_effect != nullptr) {
+            setGraphicsEffect(nullptr);
+            m_effect = nullptr;
+        }
+        return;
+    }
     if (m_effect == nullptr) {
         if (scale == 1.0) {
             return;
@@ -42,7 +50,7 @@ void PressableScale::animateTo(qreal scale) {
     m_animation.stop();
     m_animation.setStartValue(m_effect->scale());
     m_animation.setEndValue(scale);
-    m_animation.setDuration(anim::duration(120));
+    m_animation.setDuration(120);
     m_animation.start();
 }
 

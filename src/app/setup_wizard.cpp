@@ -92,11 +92,11 @@ void StepProgress::paintEvent(QPaintEvent*) {
         const qreal before = i <= m_previous ? 1.0 : 0.0;
         const qreal after = i <= m_current ? 1.0 : 0.0;
         const qreal t = before + (after - before) * m_progress;
-        const QColor colour = QColor::fromRgbF(
-            faint.redF() + (amber.redF() - faint.redF()) * t,
-            faint.greenF() + (amber.greenF() - faint.greenF()) * t,
-            faint.blueF() + (amber.blueF() - faint.blueF()) * t,
-            faint.alphaF() + (amber.alphaF() - faint.alphaF()) * t);
+        const QColor colour =
+            QColor::fromRgbF(faint.redF() + (amber.redF() - faint.redF()) * t,
+                             faint.greenF() + (amber.greenF() - faint.greenF()) * t,
+                             faint.blueF() + (amber.blueF() - faint.blueF()) * t,
+                             faint.alphaF() + (amber.alphaF() - faint.alphaF()) * t);
         painter.setBrush(colour);
         painter.drawRoundedRect(QRectF(i * (w + gap), 0, w, height()), 3, 3);
     }
@@ -277,19 +277,19 @@ void SetupWizard::show(int step) {
     }
     m_step = step;
     switch (step) {
-    case welcome:
-        m_current = buildWelcome();
-        break;
-    case parking:
-        m_current = buildParkingStep();
-        break;
-    case admin:
-        m_current = buildAdminStep();
-        break;
-    default:
-        m_current = buildPinStep();
-        refreshPinStep();
-        break;
+        case welcome:
+            m_current = buildWelcome();
+            break;
+        case parking:
+            m_current = buildParkingStep();
+            break;
+        case admin:
+            m_current = buildAdminStep();
+            break;
+        default:
+            m_current = buildPinStep();
+            refreshPinStep();
+            break;
     }
     m_current->setObjectName(QStringLiteral("setup-step-%1").arg(step));
     // The error label stays below the step's content.
@@ -307,8 +307,8 @@ void SetupWizard::show(int step) {
 
 void SetupWizard::setError(std::optional<QString> error) {
     m_error = std::move(error);
-    auto* label = m_stepHost->findChild<QLabel*>(QStringLiteral("setup-error"),
-                                                 Qt::FindDirectChildrenOnly);
+    auto* label =
+        m_stepHost->findChild<QLabel*>(QStringLiteral("setup-error"), Qt::FindDirectChildrenOnly);
     label->setText(m_error.value_or(QString()));
     label->setVisible(m_error.has_value());
 }

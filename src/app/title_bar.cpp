@@ -30,8 +30,8 @@ TitleBar::TitleBar(const QString& title, QWidget* parent)
     setObjectName(QStringLiteral("title-bar"));
     setAttribute(Qt::WA_StyledBackground, true);
     setFixedHeight(kHeight);
-    m_back = makeIconButton(icons::kArrowBack, QStringLiteral("Retour"), QStringLiteral("back"),
-                            this);
+    m_back =
+        makeIconButton(icons::kArrowBack, QStringLiteral("Retour"), QStringLiteral("back"), this);
     m_back->hide();
     m_title = new ElidedLabel(title, this);
     m_title->setObjectName(QStringLiteral("title"));
@@ -74,10 +74,8 @@ void TitleBar::followPage() {
     for (QWidget* w = parentWidget(); w != nullptr; w = w->parentWidget()) {
         if (auto* page = qobject_cast<Page*>(w)) {
             m_back->setVisible(page->isPushed());
-            connect(page, &Page::pushedChanged, m_back, &QWidget::setVisible,
-                    Qt::UniqueConnection);
-            connect(page, &Page::busyChanged, m_back, &QWidget::setDisabled,
-                    Qt::UniqueConnection);
+            connect(page, &Page::pushedChanged, m_back, &QWidget::setVisible, Qt::UniqueConnection);
+            connect(page, &Page::busyChanged, m_back, &QWidget::setDisabled, Qt::UniqueConnection);
             m_back->setDisabled(page->isBusy());
             return;
         }

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+#include <memory>
+
+#include "app/app_controller.h"
+#include "core/auth.h"
+#include "core/park_store.h"
+#include "support/controller_services.h"
+#include "support/test_database.h"
+
+namespace tambelio::testing {
+
+// The real services on a temporary database, as start-up builds them, with a fixed clock.
+struct AppFixture {
+    TestDatabase data;
+    FixedClock clock{at("2025-03-14T08:00:00.000")};
+    std::unique_ptr<ControllerServices> side;
+    std::unique_ptr<AuthService> auth;
+    std::unique_ptr<AppController> controller;
+
+    AppFixture() {
+        side = std::make_unique<ControllerServices>(data.dir.path(), clock.clock());
+        auth = std::make_unique<AuthService>(*data.store, clock.clock());
+        controller = std::make_unique<AppController>(*auth, side->ocr, side->photos, side->printer,
+                                                     *data.store, clock.clock());
+        controller->load();
+    }
+
+    AppUser addUser(const QString& name, const QString& pin, UserRole role) {
+        return auth->createUser(name, pin, role);
+    }
+
+    // An installation past the wizard: one parking and an administrator, nobody signed in.
+    AppUser installed(const QString& parking = QStringLiteral("Parking Central")) {
+        const AppUser admin =
+            addUser(QStringLiteral("Awa"), QStringLiteral("1234"), UserRole::admin);
+        controller->createParking(parking);
+        controller->completeSetup();
+        return admin;
+    }
+};
+
+// The widget called `name` under `root`, or null.
+template <typename T = QWidget>
+T* child(const QWidget* root, const QString& name) {
+    return root->findChild<T*>(name);
+}
+
+}  // namespace tambelio::testing
