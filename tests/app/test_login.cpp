@@ -1,0 +1,296 @@
+#include <QCoroTimer>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QTimer>
+#include <QtTest>
+
+#include "app/animation.h"
+#include "app/elided_label.h"
+#include "app/login_screen.h"
+#include "app/pin_pad.h"
+#include "app/pressable_scale.h"
+#include "app/tambelio_theme.h"
+#include "support/app_fixture.h"
+
+using namespace tambelio;
+using testing::child;
+
+namespace {
+
+// A pad whose owner records every submission and answers as told, at once or later.
+struct RecordingPad {
+    QStringList submitted;
+    bool accept = true;
+    int answerAfterMs = 0;
+    PinPad pad{[this](QString digits) { return answer(std::move(digits)); }};
+
+    RecordingPad() {
+        pad.resize(360, 420);
+        pad.show();
+    }
+
+    QCoro::Task<bool> answer(QString digits) {
+        submitted << digits;
+        if (answerAfterMs > 0) {
+            QTimer timer;
+            timer.setSingleShot(true);
+            timer.start(answerAfterMs);
+            co_await timer;
+        }
+        co_return accept;
+    }
+};
+
+// Sends one key press and tells whether the pad handled it.
+bool press(QWidget* target, int key, const QString& text = {}) {
+    QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(target, &event);
+    return event.isAccepted();
+}
+
+// At the window's size, laid out and painted.
+void show(QWidget& screen) {
+    screen.resize(560, 940);
+    screen.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&screen));
+}
+
+void typeKeys(QWidget* target, const QString& keys) {
+    for (QChar c : keys) {
+        if (c == u'<') {
+            press(target, Qt::Key_Backspace);
+        } else if (c == u'\n') {
+            press(target, Qt::Key_Return);
+        } else {
+            QTest::keyClick(target, c.toLatin1());
+        }
+    }
+}
+
+}  // namespace
+
+class TestLogin : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        anim::setInstant(true);
+        registerParkFonts();
+        qApp->setStyleSheet(buildParkTheme());
+    }
+
+    void padKeyboard_data() {
+        QTest::addColumn<QString>("keys");  // '<' Backspace, '\n' Enter
+        QTest::addColumn<QStringList>("submitted");
+        QTest::addColumn<QString>("digits");
+        QTest::newRow("four digits submit by themselves")
+            << "1234" << QStringList{"1234"} << "1234";
+        QTest::newRow("a fifth digit is ignored") << "12345" << QStringList{"1234"} << "1234";
+        QTest::newRow("letters do nothing") << "1a2b-c" << QStringList{} << "12";
+        QTest::newRow("Enter short of four does nothing") << "123\n" << QStringList{} << "123";
+        QTest::newRow("backspace removes the last digit") << "12<34" << QStringList{} << "134";
+        QTest::newRow("backspace then complete") << "129<34" << QStringList{"1234"} << "1234";
+        QTest::newRow("Enter submits the kept digits again")
+            << "0000\n"
+            << QStringList{"0000", "0000"} << "0000";
+    }
+    void padKeyboard() {
+        QFETCH(QString, keys);
+        QFETCH(QStringList, submitted);
+        QFETCH(QString, digits);
+        RecordingPad r;
+        typeKeys(&r.pad, keys);
+        QTRY_COMPARE(r.submitted, submitted);
+        QCOMPARE(r.pad.digits(), digits);
+    }
+
+    void padLeavesUnusedKeysToOthers() {
+        RecordingPad r;
+        QVERIFY(!press(&r.pad, Qt::Key_Backspace));
+        QVERIFY(!press(&r.pad, Qt::Key_A, QStringLiteral("a")));
+        QVERIFY(!press(&r.pad, Qt::Key_Tab));
+        QVERIFY(press(&r.pad, Qt::Key_7, QStringLiteral("7")));
+        QVERIFY(press(&r.pad, Qt::Key_Backspace));
+        QVERIFY(r.pad.digits().isEmpty());
+        // Keypad Enter submits like Enter (accepted digits stay on the pad).
+        typeKeys(&r.pad, QStringLiteral("1234"));
+        QTRY_COMPARE(r.submitted.size(), 1);
+        QVERIFY(press(&r.pad, Qt::Key_Enter));
+        QTRY_COMPARE(r.submitted.size(), 2);
+    }
+
+    void refusalShakesAndClearsEvenWithTheSameMessage() {
+        RecordingPad r;
+        r.accept = false;
+        r.pad.setMessage(QStringLiteral("Code incorrect"));
+        typeKeys(&r.pad, QStringLiteral("1111"));
+        QTRY_COMPARE(r.pad.shakeCount(), 1);
+        QVERIFY(r.pad.digits().isEmpty());
+        typeKeys(&r.pad, QStringLiteral("2222"));
+        QTRY_COMPARE(r.pad.shakeCount(), 2);
+        QCOMPARE(r.pad.message(), QStringLiteral("Code incorrect"));
+        QVERIFY(r.pad.digits().isEmpty());
+        QVERIFY(!r.pad.isBusy());
+    }
+
+    void busyPadIgnoresEverything() {
+        RecordingPad r;
+        r.answerAfterMs = 150;
+        r.accept = false;
+        typeKeys(&r.pad, QStringLiteral("1234"));
+        QVERIFY(r.pad.isBusy());
+        typeKeys(&r.pad, QStringLiteral("\n\n5<"));
+        QTest::mouseClick(child(&r.pad, QStringLiteral("pin-ok")), Qt::LeftButton);
+        QCOMPARE(r.submitted, QStringList{"1234"});
+        QCOMPARE(r.pad.digits(), QStringLiteral("1234"));
+        QTRY_VERIFY(!r.pad.isBusy());
+        QCOMPARE(r.submitted.size(), 1);
+        QVERIFY(r.pad.digits().isEmpty());
+    }
+
+    void padKeysByMouse() {
+        RecordingPad r;
+        auto* ok = child(&r.pad, QStringLiteral("pin-ok"));
+        for (const char* key : {"pin-9", "pin-0", "pin-1"}) {
+            QTest::mouseClick(child(&r.pad, QString::fromLatin1(key)), Qt::LeftButton);
+        }
+        QCOMPARE(r.pad.digits(), QStringLiteral("901"));
+        QVERIFY(!ok->isEnabled());
+        QTest::mouseClick(child(&r.pad, QStringLiteral("pin-back")), Qt::LeftButton);
+        QCOMPARE(r.pad.digits(), QStringLiteral("90"));
+        QTest::mouseClick(child(&r.pad, QStringLiteral("pin-5")), Qt::LeftButton);
+        QTest::mouseClick(child(&r.pad, QStringLiteral("pin-5")), Qt::LeftButton);
+        QTRY_COMPARE(r.submitted, QStringList{"9055"});
+        QVERIFY(ok->isEnabled());
+        QTest::mouseClick(ok, Qt::LeftButton);
+        QTRY_COMPARE(r.submitted.size(), 2);
+    }
+
+    void listsActiveUsersAdministratorsFirst() {
+        testing::AppFixture app;
+        app.installed(QStringLiteral("Parking de la Gare"));
+        app.addUser(QStringLiteral("Bakary"), QStringLiteral("4321"), UserRole::gardien);
+        const AppUser gone =
+            app.addUser(QStringLiteral("Ancien"), QStringLiteral("0000"), UserRole::gardien);
+        app.data.store->saveUser([&] {
+            AppUser u = gone;
+            u.active = false;
+            return u;
+        }());
+        LoginScreen screen(*app.controller);
+        show(screen);
+
+        QCOMPARE(child<QLabel>(&screen, QStringLiteral("login-title"))->text(),
+                 QStringLiteral("Parking de la Gare"));
+        QVERIFY(child(&screen, QStringLiteral("users"))->isVisible());
+        QVERIFY(!child(&screen, QStringLiteral("pin"))->isVisible());
+        QVERIFY(child(&screen, QStringLiteral("users-question"))->isVisible());
+        QWidget* awa = child(&screen, QStringLiteral("user-Awa"));
+        QWidget* bakary = child(&screen, QStringLiteral("user-Bakary"));
+        QVERIFY(awa && bakary);
+        QVERIFY(child(&screen, QStringLiteral("user-Ancien")) == nullptr);
+        QVERIFY(awa->y() < bakary->y());
+        QCOMPARE(child<QLabel>(awa, QStringLiteral("user-role"))->text(),
+                 QStringLiteral("Administrateur"));
+        QCOMPARE(child<QLabel>(bakary, QStringLiteral("user-role"))->text(),
+                 label(UserRole::gardien));
+    }
+
+    void wrongPinThenLockOutSharedByAllUsers() {
+        testing::AppFixture app;
+        const AppUser admin = app.installed();
+        app.addUser(QStringLiteral("Bakary"), QStringLiteral("4321"), UserRole::gardien);
+        LoginScreen screen(*app.controller);
+        show(screen);
+
+        QTest::mouseClick(child(&screen, QStringLiteral("user-Awa")), Qt::LeftButton);
+        QVERIFY(child(&screen, QStringLiteral("pin"))->isVisible());
+        QCOMPARE(screen.selectedUser()->id, admin.id);
+        QCOMPARE(child<ElidedLabel>(&screen, QStringLiteral("pin-user"))->text(),
+                 QStringLiteral("Awa"));
+        PinPad* pad = screen.pinPad();
+        QTRY_COMPARE(QApplication::focusWidget(), pad);
+
+        QTest::keyClicks(pad, QStringLiteral("9999"));
+        QTRY_COMPARE(pad->shakeCount(), 1);
+        QCOMPARE(pad->message(), QStringLiteral("Code incorrect"));
+        QVERIFY(pad->digits().isEmpty());
+
+        for (int i = 2; i <= 5; ++i) {
+            QTest::keyClicks(pad, QStringLiteral("9999"));
+            QTRY_COMPARE(pad->shakeCount(), i);
+        }
+        // 30 s left: the whole seconds plus one.
+        QCOMPARE(pad->message(), QStringLiteral("Trop d'essais : patientez 31 s"));
+
+        // Computed when drawn, not by a timer.
+        app.clock.advance(std::chrono::milliseconds(600));
+        QCOMPARE(pad->message(), QStringLiteral("Trop d'essais : patientez 31 s"));
+        // The right PIN is refused too, and the message follows the clock at the redraw.
+        QTest::keyClicks(pad, QStringLiteral("1234"));
+        QTRY_COMPARE(pad->shakeCount(), 6);
+        QCOMPARE(pad->message(), QStringLiteral("Trop d'essais : patientez 30 s"));
+        QVERIFY(!app.auth->currentUser());
+
+        // Another user: still locked.
+        QTest::mouseClick(child(&screen, QStringLiteral("login-back")), Qt::LeftButton);
+        QVERIFY(child(&screen, QStringLiteral("users"))->isVisible());
+        QVERIFY(!screen.selectedUser());
+        QTest::mouseClick(child(&screen, QStringLiteral("user-Bakary")), Qt::LeftButton);
+        QCOMPARE(pad->message(), QStringLiteral("Trop d'essais : patientez 30 s"));
+        QTest::keyClicks(pad, QStringLiteral("4321"));
+        QTRY_COMPARE(pad->shakeCount(), 7);
+        QVERIFY(!app.auth->currentUser());
+
+        // Once the lock is over the right PIN signs in.
+        app.clock.advance(std::chrono::seconds(30));
+        QTest::keyClicks(pad, QStringLiteral("4321"));
+        QTRY_VERIFY(app.auth->currentUser().has_value());
+        QCOMPARE(app.auth->currentUser()->name, QStringLiteral("Bakary"));
+    }
+
+    void choosingAUserClearsTheError() {
+        testing::AppFixture app;
+        app.installed();
+        LoginScreen screen(*app.controller);
+        show(screen);
+        QTest::mouseClick(child(&screen, QStringLiteral("user-Awa")), Qt::LeftButton);
+        QTest::keyClicks(screen.pinPad(), QStringLiteral("1"));
+        QTest::keyClicks(screen.pinPad(), QStringLiteral("000"));
+        QTRY_COMPARE(screen.pinPad()->message(), QStringLiteral("Code incorrect"));
+        QTest::keyClicks(screen.pinPad(), QStringLiteral("12"));
+        QTest::mouseClick(child(&screen, QStringLiteral("login-back")), Qt::LeftButton);
+        QTest::mouseClick(child(&screen, QStringLiteral("user-Awa")), Qt::LeftButton);
+        QCOMPARE(screen.pinPad()->message(), QString());
+        QVERIFY(screen.pinPad()->digits().isEmpty());
+    }
+
+    void titleWithoutParkingAndLongNames() {
+        testing::AppFixture app;
+        const QString arabic = QStringLiteral("عبد الرحمن بن عبد الله الكبير السوداني");
+        const QString emoji = QStringLiteral("Moussa 🏍️🚗🛺🚲 ✨✨✨");
+        const QString longName = QString(200, u'W');
+        for (const QString& name : {arabic, emoji, longName}) {
+            app.addUser(name, QStringLiteral("1234"), UserRole::gardien);
+        }
+        LoginScreen screen(*app.controller);
+        show(screen);
+        QCOMPARE(child<QLabel>(&screen, QStringLiteral("login-title"))->text(),
+                 QStringLiteral("TAMBELIO"));
+        QWidget* column = child(&screen, QStringLiteral("login-column"));
+        QVERIFY(column->width() <= 380);
+        for (const QString& name : {arabic, emoji, longName}) {
+            QWidget* tile = child(&screen, QStringLiteral("user-") + name);
+            QVERIFY(tile != nullptr);
+            QVERIFY(tile->geometry().right() <= column->width());
+        }
+        auto* cut = child<ElidedLabel>(child(&screen, QStringLiteral("user-") + longName),
+                                       QStringLiteral("user-name"));
+        QVERIFY(cut->isElided());
+        QTest::mouseClick(child(&screen, QStringLiteral("user-") + longName), Qt::LeftButton);
+        QVERIFY(child(&screen, QStringLiteral("pin"))->geometry().right() <= column->width());
+    }
+};
+
+QTEST_MAIN(TestLogin)
+#include "test_login.moc"
