@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QWidget>
+
+namespace tambelio {
+
+class ElidedLabel;
+
+// A list section's title: upper case, small, heavy, grey, slightly spaced, with an optional
+// widget (a button) at the right end of the line.
+class SectionLabel : public QWidget {
+    Q_OBJECT
+public:
+    explicit SectionLabel(const QString& text, QWidget* trailing = nullptr,
+                          QWidget* parent = nullptr);
+
+    QString text() const;
+    QWidget* trailing() const { return m_trailing; }
+
+private:
+    ElidedLabel* m_text;
+    QWidget* m_trailing;
+};
+
+}  // namespace tambelio

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <functional>
+
+#include "app/pressable_scale.h"
+#include "core/models.h"
+
+namespace tambelio {
+
+// One stay as a list row: the vehicle's avatar; its plate (or type) and ticket number; the
+// entry, the exit when it left, and the stay's length; the amount and whether it is inside.
+// Tapping it calls `onTap` and emits tapped().
+class SessionTile : public PressableScale {
+    Q_OBJECT
+public:
+    SessionTile(const ParkingSession& session, LocalDateTime now, std::function<void()> onTap = {},
+                bool showDate = false, QWidget* parent = nullptr);
+
+    const ParkingSession& session() const { return m_session; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    ParkingSession m_session;
+};
+
+}  // namespace tambelio
