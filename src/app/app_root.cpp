@@ -50,6 +50,7 @@ void AppRoot::route() {
     m_page = buildPage(key);
     m_page->setObjectName(key);
     layout()->addWidget(m_page);
+    m_page->show();
 }
 
 QWidget* AppRoot::buildPage(const QString& key) {

@@ -205,12 +205,14 @@ void LoginScreen::showUsers() {
     auto* question = new QLabel(QStringLiteral("Qui êtes-vous ?"), m_list);
     question->setObjectName(QStringLiteral("users-question"));
     m_listLayout->addWidget(question);
+    question->show();
     int position = 0;
     for (const AppUser& user : *m_users) {
         auto* tile = new PressableScale(userTileFace(user), {}, m_list);
         tile->setObjectName(QStringLiteral("user-") + user.name);
         connect(tile, &PressableScale::tapped, this, guarded([this, user] { select(user); }));
         m_listLayout->addWidget(tile);
+        tile->show();
         entrance(tile, position++);
     }
 }

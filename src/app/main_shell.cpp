@@ -108,6 +108,7 @@ void MainShell::rebuild() {
     m_body = buildScreen(m_tabs[static_cast<std::size_t>(m_selected)]);
     m_body->setObjectName(key);
     m_bodyHost->layout()->addWidget(m_body);
+    m_body->show();
 }
 
 QWidget* MainShell::buildScreen(ShellTab tab) {

@@ -294,6 +294,7 @@ void SetupWizard::show(int step) {
     m_current->setObjectName(QStringLiteral("setup-step-%1").arg(step));
     // The error label stays below the step's content.
     m_stepLayout->insertWidget(m_stepLayout->count() - 2, m_current);
+    m_current->show();
     m_progress->setCurrent(step);
     anim::fadeSlideIn(m_current, QPointF(0.08, 0.0), kStepMs);
     if (step == parking) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QString>
 #include <QWidget>
 #include <memory>
@@ -41,6 +43,17 @@ struct AppFixture {
         return admin;
     }
 };
+
+// Types `text` into `target` one character at a time, as a keyboard would, accents and
+// other scripts included (QTest::keyClicks takes ASCII only).
+inline void typeText(QWidget* target, const QString& text) {
+    for (QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(target, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(target, &release);
+    }
+}
 
 // The widget called `name` under `root`, or null.
 template <typename T = QWidget>
