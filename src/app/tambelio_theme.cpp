@@ -35,15 +35,14 @@ QString iconFontFamily() {
 QString buildParkTheme() {
     // Variants are chosen by dynamic properties: [variant="amber"], [card="true"], [chip="true"].
     return QStringLiteral(R"(
-QWidget { color: #111827; }
 QWidget[page="true"], QWidget#title-bar { background: #F3F5F9; }
 QWidget#title-bar QLabel#title { color: #0E3A5B; font-size: 18px; font-weight: 800; }
-QToolButton[icon="true"] { border: none; border-radius: 20px; color: #0E3A5B; background: transparent; }
-QToolButton[icon="true"]:hover { background: rgba(14, 58, 91, 0.08); }
-QToolButton[icon="true"]:pressed { background: rgba(14, 58, 91, 0.16); }
-QToolButton[icon="true"]:disabled { color: #B8BFCB; }
-QToolButton[icon="true"][onDark="true"] { color: white; }
-QToolButton[icon="true"][onDark="true"]:hover { background: rgba(255, 255, 255, 0.14); }
+QToolButton[iconButton="true"] { border: none; border-radius: 20px; color: #0E3A5B; background: transparent; }
+QToolButton[iconButton="true"]:hover { background: rgba(14, 58, 91, 0.08); }
+QToolButton[iconButton="true"]:pressed { background: rgba(14, 58, 91, 0.16); }
+QToolButton[iconButton="true"]:disabled { color: #B8BFCB; }
+QToolButton[iconButton="true"][onDark="true"] { color: white; }
+QToolButton[iconButton="true"][onDark="true"]:hover { background: rgba(255, 255, 255, 0.14); }
 
 QFrame[card="true"] { background: white; border: 1px solid #E3E7EE; border-radius: 16px; }
 QFrame[divider="true"] { background: #E3E7EE; border: none; max-height: 1px; min-height: 1px; }
@@ -99,10 +98,14 @@ QLabel#startup-error-title { color: white; font-size: 18px; font-weight: 700; }
 QLabel#startup-error-text { color: #E5EDF5; font-size: 13px; }
 
 QWidget[onGradient="true"] QLabel { background: transparent; color: white; }
-QLabel[role="title"] { color: white; font-size: 26px; font-weight: 800; }
-QLabel[role="subtitle"] { color: rgba(255, 255, 255, 0.75); font-size: 14px; }
-QLabel[role="error"] { color: #FCA5A5; font-size: 14px; font-weight: 600; }
-QLabel[role="hint"] { color: rgba(255, 255, 255, 0.85); font-size: 14px; }
+QLabel[role="title"] { font-size: 26px; font-weight: 800; }
+QLabel[role="subtitle"] { font-size: 14px; }
+QLabel[role="error"] { font-size: 14px; font-weight: 600; }
+QLabel[role="hint"] { font-size: 14px; }
+/* By name: these must win over the white text of gradient pages. */
+QLabel#setup-subtitle { color: rgba(255, 255, 255, 0.75); }
+QLabel#setup-error { color: #FCA5A5; }
+QLabel#setup-busy { color: rgba(255, 255, 255, 0.85); }
 QLabel#feature-icon { color: #F2A900; }
 QLabel#feature-text { font-size: 15px; }
 

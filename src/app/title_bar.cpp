@@ -14,7 +14,7 @@ QToolButton* makeIconButton(char16_t code, const QString& tooltip, const QString
                             QWidget* parent) {
     auto* button = new QToolButton(parent);
     button->setObjectName(key);
-    button->setProperty("icon", true);
+    button->setProperty("iconButton", true);
     button->setText(glyph(code));
     button->setFont(iconFont(24));
     button->setToolTip(tooltip);

@@ -70,7 +70,7 @@ class TestSharedElements : public QObject {
 
 private slots:
     void initTestCase() {
-        registerParkFonts();  // the same fonts are installed system-wide, should this fail
+        QVERIFY(registerParkFonts());
         anim::setInstant(true);
     }
 

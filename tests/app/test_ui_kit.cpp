@@ -85,7 +85,7 @@ class TestUiKit : public QObject {
 private slots:
     void initTestCase() {
         anim::setInstant(true);
-        registerParkFonts();
+        QVERIFY(registerParkFonts());
         qApp->setStyleSheet(buildParkTheme());
     }
 
