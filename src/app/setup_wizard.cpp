@@ -27,18 +27,6 @@ namespace {
 
 constexpr int kStepMs = 300;
 
-QString failureText(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const TambelioError& e) {
-        return e.message();
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("Erreur inconnue");
-    }
-}
-
 QLabel* featureLine(char16_t icon, const QString& text, QWidget* parent) {
     auto* line = new QWidget(parent);
     auto* glyphLabel = new QLabel(glyph(icon), line);
@@ -377,8 +365,10 @@ void SetupWizard::finish() {
             auth.login(user, *m_firstPin);
         }
         m_controller.completeSetup();
+    } catch (const std::exception& e) {
+        failure = errorText(e);
     } catch (...) {
-        failure = failureText(std::current_exception());
+        failure = QStringLiteral("erreur inconnue");
     }
     if (!self) {
         return;
