@@ -7,6 +7,7 @@
 #include "app/animation.h"
 #include "app/icons.h"
 #include "app/tambelio_theme.h"
+#include "app/text_style.h"
 
 namespace tambelio {
 
@@ -20,13 +21,7 @@ QLabel* centredLabel(const QString& text, int pixelSize, QFont::Weight weight, Q
     label->setWordWrap(true);
     // The column decides the width; the text wraps to it and never widens it.
     label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    QFont font = label->font();
-    font.setPixelSize(pixelSize);
-    font.setWeight(weight);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, QColor::fromRgb(color));
-    label->setPalette(palette);
+    setTextStyle(label, pixelSize, weight, QColor::fromRgb(color));
     return label;
 }
 }  // namespace

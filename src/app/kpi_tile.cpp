@@ -8,16 +8,9 @@
 #include "app/elided_label.h"
 #include "app/icons.h"
 #include "app/tambelio_theme.h"
+#include "app/text_style.h"
 
 namespace tambelio {
-
-namespace {
-void setTextColor(QWidget* widget, const QColor& color) {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, color);
-    widget->setPalette(palette);
-}
-}  // namespace
 
 KpiTile::KpiTile(const QString& label, qint64 value, char16_t icon, bool money, bool dark,
                  std::optional<QColor> iconColor, QWidget* parent)
@@ -32,19 +25,12 @@ KpiTile::KpiTile(const QString& label, qint64 value, char16_t icon, bool money, 
     setTextColor(m_icon, m_iconColor);
 
     m_label->setObjectName(QStringLiteral("kpi-label"));
-    QFont labelFont = m_label->font();
-    labelFont.setPixelSize(12);
-    labelFont.setWeight(QFont::DemiBold);
-    m_label->setFont(labelFont);
-    setTextColor(m_label, dark ? QColor(255, 255, 255, 190) : QColor::fromRgb(colors::kNeutral));
+    setTextStyle(m_label, 12, QFont::DemiBold,
+                 dark ? QColor(255, 255, 255, 190) : QColor::fromRgb(colors::kNeutral));
     m_label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 
     m_count->setObjectName(QStringLiteral("kpi-value"));
-    QFont valueFont = m_count->font();
-    valueFont.setPixelSize(24);
-    valueFont.setWeight(QFont::Black);
-    m_count->setFont(valueFont);
-    setTextColor(m_count, dark ? QColor(Qt::white) : QColor(0x11, 0x18, 0x27));
+    setTextStyle(m_count, 24, QFont::Black, dark ? QColor(Qt::white) : QColor(0x11, 0x18, 0x27));
     m_count->setScaleToFit(true);
     m_count->setGrouped(money);
     m_count->setSuffix(money ? QStringLiteral(" F") : QString());

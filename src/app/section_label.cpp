@@ -4,20 +4,17 @@
 
 #include "app/elided_label.h"
 #include "app/tambelio_theme.h"
+#include "app/text_style.h"
 
 namespace tambelio {
 
 SectionLabel::SectionLabel(const QString& text, QWidget* trailing, QWidget* parent)
     : QWidget(parent), m_text(new ElidedLabel(text.toUpper())), m_trailing(trailing) {
     m_text->setObjectName(QStringLiteral("section-text"));
+    setTextStyle(m_text, 12, QFont::ExtraBold, QColor::fromRgb(colors::kNeutral));
     QFont font = m_text->font();
-    font.setPixelSize(12);
-    font.setWeight(QFont::ExtraBold);
     font.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
     m_text->setFont(font);
-    QPalette palette = m_text->palette();
-    palette.setColor(QPalette::WindowText, QColor::fromRgb(colors::kNeutral));
-    m_text->setPalette(palette);
     m_text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 
     auto* row = new QHBoxLayout(this);

@@ -9,6 +9,7 @@
 #include "app/plate_badge.h"
 #include "app/status_pill.h"
 #include "app/tambelio_theme.h"
+#include "app/text_style.h"
 #include "app/vehicle_avatar.h"
 #include "tickets/duration_format.h"
 #include "tickets/ticket_document.h"
@@ -19,13 +20,7 @@ namespace {
 template <typename Label>
 Label* styled(Label* label, const char* name, int pixelSize, QFont::Weight weight, QRgb color) {
     label->setObjectName(QLatin1String(name));
-    QFont font = label->font();
-    font.setPixelSize(pixelSize);
-    font.setWeight(weight);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, QColor::fromRgb(color));
-    label->setPalette(palette);
+    setTextStyle(label, pixelSize, weight, QColor::fromRgb(color));
     return label;
 }
 

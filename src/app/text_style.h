@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+
+class QWidget;
+
+namespace tambelio {
+
+// Text colours of the shared elements live in their palettes, not in the style sheet, so
+// that each element keeps its own colour whatever page it sits on.
+void setTextColor(QWidget* widget, const QColor& color);
+// Size, weight and colour of a text widget in one call.
+void setTextStyle(QWidget* widget, int pixelSize, QFont::Weight weight, const QColor& color);
+
+}  // namespace tambelio
