@@ -9,8 +9,8 @@
 #include "app/login_screen.h"
 #include "app/pin_pad.h"
 #include "app/pressable_scale.h"
-#include "app/tambelio_theme.h"
 #include "support/app_fixture.h"
+#include "support/app_look.h"
 
 using namespace tambelio;
 using testing::child;
@@ -73,11 +73,7 @@ class TestLogin : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() {
-        anim::setInstant(true);
-        registerParkFonts();
-        qApp->setStyleSheet(buildParkTheme());
-    }
+    void initTestCase() { QVERIFY(testing::applyAppLook()); }
 
     void padKeyboard_data() {
         QTest::addColumn<QString>("keys");  // '<' Backspace, '\n' Enter

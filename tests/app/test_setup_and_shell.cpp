@@ -12,9 +12,9 @@
 #include "app/main_shell.h"
 #include "app/pin_pad.h"
 #include "app/setup_wizard.h"
-#include "app/tambelio_theme.h"
 #include "app/title_bar.h"
 #include "support/app_fixture.h"
+#include "support/app_look.h"
 
 using namespace tambelio;
 using testing::child;
@@ -96,11 +96,7 @@ class TestSetupAndShell : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() {
-        anim::setInstant(true);
-        registerParkFonts();
-        qApp->setStyleSheet(buildParkTheme());
-    }
+    void initTestCase() { QVERIFY(testing::applyAppLook()); }
 
     void freshInstallationEndsSignedInOnTheShell() {
         testing::AppFixture app;

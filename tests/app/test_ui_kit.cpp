@@ -17,9 +17,9 @@
 #include "app/overlay_dialog.h"
 #include "app/page.h"
 #include "app/page_navigator.h"
-#include "app/tambelio_theme.h"
 #include "app/title_bar.h"
 #include "core/error_hooks.h"
+#include "support/app_look.h"
 
 using namespace tambelio;
 
@@ -83,11 +83,7 @@ class TestUiKit : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() {
-        anim::setInstant(true);
-        QVERIFY(registerParkFonts());
-        qApp->setStyleSheet(buildParkTheme());
-    }
+    void initTestCase() { QVERIFY(testing::applyAppLook()); }
 
     void pushedPageResumesWithItsResult() {
         Window w;
