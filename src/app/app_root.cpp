@@ -40,17 +40,10 @@ void AppRoot::route() {
         return;
     }
     m_key = key;
-    if (m_page) {
-        crossFade(this, m_page, anim::duration(kSwitchFadeMs));
-        // Later, not now: the notification may come from a slot of the page itself (a
-        // sign-in button), which must not be deleted while it runs.
-        m_page->hide();
-        m_page->deleteLater();
-    }
-    m_page = buildPage(key);
-    m_page->setObjectName(key);
-    layout()->addWidget(m_page);
-    m_page->show();
+    QWidget* page = buildPage(key);
+    page->setObjectName(key);
+    replaceView(this, m_page, page, anim::duration(kSwitchFadeMs));
+    m_page = page;
 }
 
 QWidget* AppRoot::buildPage(const QString& key) {

@@ -1,5 +1,6 @@
 #include "app/cross_fade.h"
 
+#include <QLayout>
 #include <QPainter>
 #include <QPixmap>
 #include <QVariantAnimation>
@@ -54,6 +55,16 @@ void crossFade(QWidget* container, QWidget* outgoing, int ms) {
                      [snapshot](const QVariant& v) { snapshot->setOpacity(v.toReal()); });
     QObject::connect(fade, &QVariantAnimation::finished, snapshot, &QObject::deleteLater);
     fade->start();
+}
+
+void replaceView(QWidget* host, QWidget* outgoing, QWidget* incoming, int ms) {
+    if (outgoing != nullptr) {
+        crossFade(host, outgoing, ms);
+        outgoing->hide();
+        outgoing->deleteLater();
+    }
+    host->layout()->addWidget(incoming);
+    incoming->show();
 }
 
 }  // namespace tambelio

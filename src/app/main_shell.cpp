@@ -100,15 +100,10 @@ void MainShell::rebuild() {
         return;
     }
     m_bodyKey = key;
-    if (m_body) {
-        crossFade(m_bodyHost, m_body, anim::duration(kBodyFadeMs));
-        m_body->hide();
-        m_body->deleteLater();
-    }
-    m_body = buildScreen(m_tabs[static_cast<std::size_t>(m_selected)]);
-    m_body->setObjectName(key);
-    m_bodyHost->layout()->addWidget(m_body);
-    m_body->show();
+    QWidget* body = buildScreen(m_tabs[static_cast<std::size_t>(m_selected)]);
+    body->setObjectName(key);
+    replaceView(m_bodyHost, m_body, body, anim::duration(kBodyFadeMs));
+    m_body = body;
 }
 
 QWidget* MainShell::buildScreen(ShellTab tab) {
