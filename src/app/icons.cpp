@@ -1,5 +1,8 @@
 #include "app/icons.h"
 
+#include <QPainter>
+#include <QPixmap>
+
 #include "app/tambelio_theme.h"
 
 namespace tambelio {
@@ -9,6 +12,20 @@ QFont iconFont(int pixelSize) {
     font.setPixelSize(pixelSize);
     font.setStyleStrategy(QFont::PreferAntialias);
     return font;
+}
+
+QIcon glyphIcon(char16_t codePoint, const QColor& color, int pixelSize) {
+    // Drawn at twice the size so that the icon stays sharp at 150 %.
+    QPixmap pixmap(pixelSize * 2, pixelSize * 2);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.setFont(iconFont(pixelSize * 2));
+    painter.setPen(color);
+    painter.drawText(pixmap.rect(), Qt::AlignCenter, glyph(codePoint));
+    painter.end();
+    pixmap.setDevicePixelRatio(2.0);
+    return QIcon(pixmap);
 }
 
 char16_t vehicleIcon(VehicleType type) {

@@ -3,6 +3,7 @@
 #include <QChar>
 #include <QColor>
 #include <QFont>
+#include <QIcon>
 #include <QString>
 
 #include "core/models.h"
@@ -39,6 +40,10 @@ inline constexpr char16_t kPedalBike = 0xeb29;
 inline constexpr char16_t kMoped = 0xeb28;
 inline constexpr char16_t kPerson = 0xe7fd;
 inline constexpr char16_t kReceipt = 0xef6e;
+inline constexpr char16_t kWarning = 0xe002;
+inline constexpr char16_t kCheckCircle = 0xe86c;
+inline constexpr char16_t kHelmet = 0xea2b;
+inline constexpr char16_t kRefresh = 0xe5d5;
 }  // namespace icons
 
 // The icon font at `pixelSize`.
@@ -46,6 +51,8 @@ QFont iconFont(int pixelSize);
 inline QString glyph(char16_t codePoint) {
     return QString(QChar(codePoint));
 }
+// A glyph drawn as an icon, for buttons that show an icon beside their text.
+QIcon glyphIcon(char16_t codePoint, const QColor& color, int pixelSize = 20);
 
 // The glyph and identity colour of a vehicle type.
 char16_t vehicleIcon(VehicleType type);

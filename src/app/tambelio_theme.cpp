@@ -68,6 +68,17 @@ QPushButton[variant="text"]:disabled { color: #9CA3AF; }
 QPushButton[chip="true"] { min-height: 34px; border-radius: 17px; padding: 0 14px; font-size: 13px;
                            font-weight: 600; background: white; color: #374151; border: 1px solid #E3E7EE; }
 QPushButton[chip="true"]:checked { background: #0E3A5B; color: white; font-weight: 700; border-color: #0E3A5B; }
+QPushButton[segment] { min-height: 44px; border-radius: 0; padding: 0 8px; font-size: 15px; font-weight: 600;
+                       background: white; color: #374151; border: 1px solid #D1D6DE; }
+QPushButton[segment="first"] { border-top-left-radius: 12px; border-bottom-left-radius: 12px; }
+QPushButton[segment="last"] { border-top-right-radius: 12px; border-bottom-right-radius: 12px; }
+QPushButton[segment="middle"], QPushButton[segment="last"] { border-left: none; }
+QPushButton[segment]:hover { background: #F7F9FC; }
+QPushButton[segment]:checked { background: #0E3A5B; color: white; font-weight: 700; border-color: #0E3A5B; }
+QPushButton[segment]:focus { border: 2px solid #F2A900; }
+QPushButton[variant="success"] { background: #16A34A; color: white; }
+QPushButton[variant="success"]:hover { background: #15803D; }
+QPushButton[variant="success"]:disabled { background: rgba(22, 163, 74, 0.45); color: rgba(255, 255, 255, 0.8); }
 
 QLineEdit { min-height: 44px; padding: 0 12px; border-radius: 12px; background: white;
             border: 1px solid #E3E7EE; font-size: 15px; selection-background-color: #1B5E8C; }

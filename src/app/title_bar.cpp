@@ -7,6 +7,7 @@
 #include "app/elided_label.h"
 #include "app/icons.h"
 #include "app/page.h"
+#include "app/text_style.h"
 
 namespace tambelio {
 
@@ -33,6 +34,10 @@ TitleBar::TitleBar(const QString& title, QWidget* parent)
     m_back =
         makeIconButton(icons::kArrowBack, QStringLiteral("Retour"), QStringLiteral("back"), this);
     m_back->hide();
+    m_leading = new QLabel(this);
+    m_leading->setObjectName(QStringLiteral("title-icon"));
+    m_leading->setFont(iconFont(24));
+    m_leading->hide();
     m_title = new ElidedLabel(title, this);
     m_title->setObjectName(QStringLiteral("title"));
     auto* layout = new QHBoxLayout(this);
@@ -40,6 +45,7 @@ TitleBar::TitleBar(const QString& title, QWidget* parent)
     layout->setSpacing(4);
     layout->addWidget(m_back);
     layout->addSpacing(8);
+    layout->addWidget(m_leading);
     layout->addWidget(m_title, 1);
     m_actions->setSpacing(2);
     layout->addLayout(m_actions);
@@ -55,6 +61,12 @@ TitleBar::TitleBar(const QString& title, QWidget* parent)
 
 void TitleBar::setTitle(const QString& title) {
     m_title->setText(title);
+}
+
+void TitleBar::setLeadingIcon(char16_t code, const QColor& color) {
+    m_leading->setText(glyph(code));
+    setTextColor(m_leading, color);
+    m_leading->show();
 }
 
 QString TitleBar::title() const {

@@ -19,6 +19,8 @@ public:
 
     void setTitle(const QString& title);
     QString title() const;
+    // A glyph before the title (an entry page shows its vehicle type).
+    void setLeadingIcon(char16_t glyph, const QColor& color);
     void addAction(QWidget* action);
     QToolButton* backButton() const { return m_back; }
 
@@ -29,6 +31,7 @@ private:
     void followPage();
 
     QToolButton* m_back;
+    QLabel* m_leading;
     QLabel* m_title;
     QHBoxLayout* m_actions;
 };

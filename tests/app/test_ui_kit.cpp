@@ -20,8 +20,10 @@
 #include "app/title_bar.h"
 #include "core/error_hooks.h"
 #include "support/app_look.h"
+#include "support/page_window.h"
 
 using namespace tambelio;
+using namespace tambelio::testing;
 
 namespace {
 
@@ -37,17 +39,6 @@ Page* titledPage(const QString& title) {
     return page;
 }
 
-// Where a flow that awaits a page, sheet or dialog stores what it got.
-struct Outcome {
-    bool done = false;
-    QVariant value;
-};
-
-QCoro::Task<void> awaitInto(QCoro::Task<QVariant> task, std::shared_ptr<Outcome> outcome) {
-    outcome->value = co_await std::move(task);
-    outcome->done = true;
-}
-
 QCoro::Task<QVariant> asVariant(QCoro::Task<QString> task) {
     const QString key = co_await std::move(task);
     co_return QVariant(key);
@@ -58,24 +49,7 @@ QColor fill(QWidget* bar) {
     return bar->grab().toImage().pixelColor(bar->width() - 6, bar->height() / 2);
 }
 
-// A 560 × 940 window with the frame and a navigator over a root view.
-struct Window {
-    AppFrame frame;
-    PageNavigator* navigator = new PageNavigator(new QWidget);
-
-    Window() {
-        frame.resize(560, 940);
-        frame.setPage(navigator);
-        frame.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&frame));
-    }
-
-    std::shared_ptr<Outcome> push(Page* page) {
-        auto outcome = std::make_shared<Outcome>();
-        detach(awaitInto(navigator->push(page), outcome));
-        return outcome;
-    }
-};
+using Window = PageWindow;
 
 }  // namespace
 

@@ -1,0 +1,544 @@
+#include "plaque/vehicle_entry_screen.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include "app/elided_label.h"
+#include "app/icons.h"
+#include "app/message_bar.h"
+#include "app/plate_badge.h"
+#include "app/section_label.h"
+#include "app/segmented_choice.h"
+#include "app/spinner.h"
+#include "app/tambelio_theme.h"
+#include "app/text_style.h"
+#include "app/title_bar.h"
+#include "core/error_hooks.h"
+#include "core/errors.h"
+#include "core/park_session_store.h"
+#include "plaque/plate_ocr_service.h"
+#include "plaque/plate_photo_store.h"
+#include "tickets/bluetooth_printer.h"
+#include "tickets/ticket_document.h"
+
+namespace tambelio {
+
+namespace {
+
+const QColor kInk = QColor(0x11, 0x18, 0x27);
+
+QString amountText(Money amount, const QString& currency) {
+    return QStringLiteral("%1 %2").arg(amount).arg(currency);
+}
+
+QScrollArea* scrolling(QWidget* content, const QString& key) {
+    auto* area = new QScrollArea;
+    area->setObjectName(key);
+    area->setWidgetResizable(true);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setWidget(content);
+    return area;
+}
+
+QFrame* card(QWidget* parent) {
+    auto* frame = new QFrame(parent);
+    frame->setProperty("card", true);
+    return frame;
+}
+
+QFrame* divider(QWidget* parent) {
+    auto* line = new QFrame(parent);
+    line->setProperty("divider", true);
+    return line;
+}
+
+// A label and an amount on one line of the amounts card.
+QWidget* amountRow(QLabel* label, QLabel* amount, QWidget* parent) {
+    auto* row = new QWidget(parent);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(label, 1);
+    layout->addWidget(amount);
+    return row;
+}
+
+QLabel* text(const QString& value, int px, QFont::Weight weight, const QColor& color,
+             QWidget* parent, const QString& key = {}) {
+    auto* label = new QLabel(value, parent);
+    setTextStyle(label, px, weight, color);
+    if (!key.isEmpty()) {
+        label->setObjectName(key);
+    }
+    return label;
+}
+
+// A button icon, or the small spinner in its place while the work runs.
+Spinner* buttonSpinner(QPushButton* button, const QColor& color) {
+    auto* spinner = new Spinner(color, button);
+    spinner->setFixedSize(20, 20);
+    spinner->hide();
+    return spinner;
+}
+
+void showSpinner(QPushButton* button, Spinner* spinner, bool busy, const QIcon& icon) {
+    button->setIcon(busy ? QIcon() : icon);
+    spinner->setVisible(busy);
+    if (busy) {
+        spinner->move(16, (button->height() - spinner->height()) / 2);
+        spinner->raise();
+    }
+}
+
+}  // namespace
+
+VehicleEntryScreen::VehicleEntryScreen(VehicleType type, ParkingSettings settings,
+                                       PlateOcrService& recognition, ParkSessionStore& sessions,
+                                       BluetoothThermalPrinter& printer, PlatePhotoStore& photos,
+                                       Clock clock, QWidget* parent)
+    : Page(parent),
+      m_type(type),
+      m_settings(std::move(settings)),
+      m_recognition(recognition),
+      m_sessions(sessions),
+      m_printer(printer),
+      m_photos(photos),
+      m_clock(std::move(clock)) {
+    setObjectName(QStringLiteral("vehicle-entry"));
+    setAttribute(Qt::WA_StyledBackground, true);
+    setProperty("page", true);
+    m_titleBar = new TitleBar(QStringLiteral("Entrée ") + label(type).toLower(), this);
+    m_titleBar->setLeadingIcon(vehicleIcon(type), vehicleColor(type));
+    m_phases = new QStackedWidget(this);
+    m_phases->addWidget(buildForm());
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_titleBar);
+    layout->addWidget(m_phases, 1);
+    refreshAmounts();
+    setError(std::nullopt);
+}
+
+Money VehicleEntryScreen::total() const {
+    return m_settings.priceOf(m_type) + m_settings.helmetPrice * m_helmets.value_or(0);
+}
+
+bool VehicleEntryScreen::helmetAnswered() const {
+    return !info(m_type).takesHelmets || m_helmets.has_value();
+}
+
+QWidget* VehicleEntryScreen::buildForm() {
+    auto* form = new QWidget;
+    form->setObjectName(QStringLiteral("form"));
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(16, 12, 16, 16);
+    column->setSpacing(10);
+
+    if (info(m_type).takesHelmets) {
+        column->addWidget(new SectionLabel(QStringLiteral("Casques déposés"), nullptr, content));
+        m_helmetChoice =
+            new SegmentedChoice({QStringLiteral("Aucun"), QStringLiteral("1"), QStringLiteral("2"),
+                                 QStringLiteral("3")},
+                                {QStringLiteral("helmet-0"), QStringLiteral("helmet-1"),
+                                 QStringLiteral("helmet-2"), QStringLiteral("helmet-3")},
+                                content);
+        m_helmetChoice->setObjectName(QStringLiteral("helmet-choice"));
+        connect(m_helmetChoice, &SegmentedChoice::segmentClicked, this,
+                guarded([this](int value) { chooseHelmets(value); }));
+        column->addWidget(m_helmetChoice);
+        column->addSpacing(8);
+    }
+
+    if (info(m_type).needsPlate) {
+        column->addWidget(new SectionLabel(m_settings.allowEmptyPlate
+                                               ? QStringLiteral("Immatriculation · facultatif")
+                                               : QStringLiteral("Immatriculation"),
+                                           nullptr, content));
+        m_plate = new QLineEdit(content);
+        m_plate->setObjectName(QStringLiteral("plate-field"));
+        m_plate->setPlaceholderText(QStringLiteral("11 AB 2345"));
+        m_plate->setInputMethodHints(Qt::ImhUppercaseOnly | Qt::ImhNoPredictiveText);
+        QFont plateFont = m_plate->font();
+        plateFont.setPixelSize(22);
+        plateFont.setWeight(QFont::Bold);
+        plateFont.setLetterSpacing(QFont::AbsoluteSpacing, 1.5);
+        m_plate->setFont(plateFont);
+        m_plate->setMinimumHeight(54);
+        connect(m_plate, &QLineEdit::textEdited, this,
+                guarded([this](const QString& value) { onPlateEdited(value); }));
+        connect(m_plate, &QLineEdit::returnPressed, this, guarded([this] { detach(save()); }));
+        column->addWidget(m_plate);
+        m_plateHint =
+            text(QStringLiteral("Tapez le numéro, ex. 11AB2345"), 13, QFont::Normal,
+                 QColor::fromRgb(colors::kNeutral), content, QStringLiteral("plate-hint"));
+        column->addWidget(m_plateHint);
+        column->addSpacing(8);
+    }
+
+    column->addWidget(buildAmounts());
+    m_errorLabel = text({}, 14, QFont::DemiBold, QColor::fromRgb(colors::kDanger), content,
+                        QStringLiteral("form-error"));
+    m_errorLabel->setWordWrap(true);
+    column->addWidget(m_errorLabel);
+    column->addStretch(1);
+
+    m_saveButton = new QPushButton(QStringLiteral("Enregistrer · ticket client"), form);
+    m_saveButton->setObjectName(QStringLiteral("save-print"));
+    m_saveButton->setIcon(glyphIcon(icons::kPrint, Qt::white));
+    m_saveButton->setIconSize(QSize(20, 20));
+    m_saveButton->setMinimumHeight(56);
+    m_saveButton->setCursor(Qt::PointingHandCursor);
+    m_saveSpinner = buttonSpinner(m_saveButton, Qt::white);
+    connect(m_saveButton, &QPushButton::clicked, this, guarded([this] { detach(save()); }));
+
+    auto* layout = new QVBoxLayout(form);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(scrolling(content, QStringLiteral("form-scroll")), 1);
+    auto* bottom = new QVBoxLayout;
+    bottom->setContentsMargins(16, 8, 16, 16);
+    bottom->addWidget(m_saveButton);
+    layout->addLayout(bottom);
+    return form;
+}
+
+QWidget* VehicleEntryScreen::buildAmounts() {
+    QFrame* amounts = card(nullptr);
+    amounts->setObjectName(QStringLiteral("amounts"));
+    auto* rows = new QVBoxLayout(amounts);
+    rows->setContentsMargins(16, 14, 16, 14);
+    rows->setSpacing(10);
+    const QColor grey = QColor::fromRgb(0xFF374151);
+    const Money price = m_settings.priceOf(m_type);
+    rows->addWidget(amountRow(
+        text(label(m_type), 15, QFont::Medium, grey, amounts),
+        text(price == 0 ? QStringLiteral("Gratuit") : amountText(price, m_settings.currency), 15,
+             QFont::DemiBold, kInk, amounts, QStringLiteral("vehicle-amount")),
+        amounts));
+    m_helmetRowLabel = text({}, 15, QFont::Medium, grey, amounts);
+    m_helmetRowAmount =
+        text({}, 15, QFont::DemiBold, kInk, amounts, QStringLiteral("helmet-amount"));
+    m_helmetRow = amountRow(m_helmetRowLabel, m_helmetRowAmount, amounts);
+    rows->addWidget(m_helmetRow);
+    rows->addWidget(divider(amounts));
+    m_totalAmount = text({}, 20, QFont::ExtraBold, QColor::fromRgb(colors::kBrandNavy), amounts,
+                         QStringLiteral("total-amount"));
+    rows->addWidget(amountRow(text(QStringLiteral("Total"), 17, QFont::ExtraBold, kInk, amounts),
+                              m_totalAmount, amounts));
+    return amounts;
+}
+
+QWidget* VehicleEntryScreen::buildPhaseTwo() {
+    const ParkingSession& session = *m_saved;
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("phase2"));
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(16, 12, 16, 16);
+    column->setSpacing(10);
+
+    QFrame* status = card(content);
+    status->setObjectName(QStringLiteral("client-card"));
+    auto* statusRow = new QHBoxLayout(status);
+    statusRow->setContentsMargins(16, 14, 16, 14);
+    statusRow->setSpacing(12);
+    m_statusIcon = new QLabel(status);
+    m_statusIcon->setFont(iconFont(30));
+    statusRow->addWidget(m_statusIcon);
+    auto* statusTexts = new QVBoxLayout;
+    statusTexts->setSpacing(2);
+    m_clientStatus = text({}, 16, QFont::Bold, kInk, status, QStringLiteral("client-status"));
+    statusTexts->addWidget(m_clientStatus);
+    m_clientLine = text(session.ticketNumber + QStringLiteral("-C · ") +
+                            amountText(session.amount(), m_settings.currency),
+                        13, QFont::Medium, QColor::fromRgb(colors::kNeutral), status,
+                        QStringLiteral("client-line"));
+    statusTexts->addWidget(m_clientLine);
+    statusRow->addLayout(statusTexts, 1);
+    if (session.hasPlate()) {
+        m_plateBadge = new PlateBadge(session.licensePlate, 14, status);
+        m_plateBadge->setObjectName(QStringLiteral("client-plate"));
+        statusRow->addWidget(m_plateBadge, 0, Qt::AlignVCenter);
+    }
+    column->addWidget(status);
+
+    m_reprint = new QPushButton(QStringLiteral("Réimprimer le ticket client"), content);
+    m_reprint->setObjectName(QStringLiteral("reprint-client"));
+    m_reprint->setProperty("variant", "outlined");
+    m_reprint->setIcon(glyphIcon(icons::kPrint, QColor::fromRgb(colors::kBrandNavy)));
+    m_reprint->setCursor(Qt::PointingHandCursor);
+    connect(m_reprint, &QPushButton::clicked, this, guarded([this] { detach(printClient()); }));
+    column->addWidget(m_reprint);
+    column->addSpacing(8);
+
+    column->addWidget(new SectionLabel(QStringLiteral("Autres tickets"), nullptr, content));
+    QFrame* options = card(content);
+    options->setObjectName(QStringLiteral("options"));
+    auto* optionRows = new QVBoxLayout(options);
+    optionRows->setContentsMargins(12, 8, 12, 8);
+    optionRows->setSpacing(4);
+    auto option = [&](const QString& title, const QString& subtitle, const QString& key,
+                      QCheckBox*& box, QLabel** subLabel) {
+        auto* row = new QWidget(options);
+        auto* rowLayout = new QVBoxLayout(row);
+        rowLayout->setContentsMargins(0, 6, 0, 6);
+        rowLayout->setSpacing(0);
+        box = new QCheckBox(title, row);
+        box->setObjectName(key);
+        box->setChecked(true);
+        box->setCursor(Qt::PointingHandCursor);
+        setTextStyle(box, 15, QFont::Bold, kInk);
+        rowLayout->addWidget(box);
+        QLabel* sub = text(subtitle, 13, QFont::Normal, QColor::fromRgb(colors::kNeutral), row);
+        sub->setIndent(28);
+        rowLayout->addWidget(sub);
+        if (subLabel != nullptr) {
+            *subLabel = sub;
+        }
+        optionRows->addWidget(row);
+        return row;
+    };
+    const VehicleTypeInfo& type = info(m_type);
+    option(QStringLiteral("Ticket ") + label(m_type).toLower(),
+           QStringLiteral("À laisser sur ") + withArticle(m_type) + QStringLiteral(" · ") +
+               session.ticketNumber + QStringLiteral("-") + QString::fromUtf16(type.ticketSuffix),
+           QStringLiteral("opt-vehicle"), m_optVehicle, &m_optVehicleSub);
+    connect(m_optVehicle, &QCheckBox::toggled, this, [this](bool on) {
+        m_printVehicleTicket = on;
+        refreshPhaseTwo();
+    });
+    if (session.helmetCount > 0) {
+        optionRows->addWidget(divider(options));
+        m_helmetOption = option(QStringLiteral("Ticket%1 casque × %2")
+                                    .arg(session.helmetCount >= 2 ? QStringLiteral("s") : QString())
+                                    .arg(session.helmetCount),
+                                QStringLiteral("À fixer sur chaque casque"),
+                                QStringLiteral("opt-helmets"), m_optHelmets, nullptr);
+        connect(m_optHelmets, &QCheckBox::toggled, this, [this](bool on) {
+            m_printHelmetTickets = on;
+            refreshPhaseTwo();
+        });
+    }
+    column->addWidget(options);
+    column->addStretch(1);
+
+    m_finishButton = new QPushButton(QStringLiteral("Terminer"), page);
+    m_finishButton->setObjectName(QStringLiteral("finish-no-print"));
+    m_finishButton->setProperty("variant", "outlined");
+    m_finishButton->setCursor(Qt::PointingHandCursor);
+    connect(m_finishButton, &QPushButton::clicked, this,
+            guarded([this] { finishWith(std::nullopt); }));
+    m_printButton = new QPushButton(QStringLiteral("Imprimer"), page);
+    m_printButton->setObjectName(QStringLiteral("print-secondary"));
+    m_printButton->setIcon(glyphIcon(icons::kPrint, Qt::white));
+    m_printButton->setIconSize(QSize(20, 20));
+    m_printButton->setCursor(Qt::PointingHandCursor);
+    m_printSpinner = buttonSpinner(m_printButton, Qt::white);
+    connect(m_printButton, &QPushButton::clicked, this,
+            guarded([this] { detach(printSecondary()); }));
+
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(scrolling(content, QStringLiteral("phase2-scroll")), 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->setContentsMargins(16, 8, 16, 16);
+    buttons->setSpacing(12);
+    buttons->addWidget(m_finishButton, 1);
+    buttons->addWidget(m_printButton, 2);
+    layout->addLayout(buttons);
+    return page;
+}
+
+void VehicleEntryScreen::chooseHelmets(int value) {
+    if (m_helmets == value) {
+        m_helmets.reset();
+    } else {
+        m_helmets = value;
+    }
+    m_helmetChoice->setChosen(m_helmets);
+    setError(std::nullopt);
+    refreshAmounts();
+}
+
+void VehicleEntryScreen::onPlateEdited(const QString& value) {
+    const QString upper = value.toUpper();
+    if (upper != value) {
+        const int cursor = m_plate->cursorPosition();
+        m_plate->setText(upper);
+        m_plate->setCursorPosition(std::min(cursor, static_cast<int>(upper.size())));
+    }
+    m_plateHint->setText(upper.isEmpty() ? QStringLiteral("Tapez le numéro, ex. 11AB2345")
+                                         : QStringLiteral("Saisi à la main"));
+    setError(std::nullopt);
+}
+
+void VehicleEntryScreen::setError(std::optional<QString> error) {
+    m_error = std::move(error);
+    m_errorLabel->setText(m_error.value_or(QString()));
+    m_errorLabel->setVisible(m_error.has_value());
+}
+
+void VehicleEntryScreen::refreshAmounts() {
+    const int helmets = m_helmets.value_or(0);
+    m_helmetRow->setVisible(helmets >= 1);
+    m_helmetRowLabel->setText(QStringLiteral("Casque × %1").arg(helmets));
+    const Money helmetTotal = m_settings.helmetPrice * helmets;
+    m_helmetRowAmount->setText(helmetTotal == 0 ? QStringLiteral("Gratuit")
+                                                : amountText(helmetTotal, m_settings.currency));
+    m_totalAmount->setText(amountText(total(), m_settings.currency));
+}
+
+void VehicleEntryScreen::setWorking(bool busy) {
+    setBusy(busy);
+    m_saveButton->setEnabled(!busy);
+    showSpinner(m_saveButton, m_saveSpinner, busy && !m_saved, glyphIcon(icons::kPrint, Qt::white));
+    if (m_phaseTwo != nullptr) {
+        refreshPhaseTwo();
+    }
+}
+
+void VehicleEntryScreen::refreshPhaseTwo() {
+    const bool busy = isBusy();
+    m_statusIcon->setText(glyph(m_clientPrinted ? icons::kCheckCircle : icons::kWarning));
+    setTextColor(m_statusIcon,
+                 QColor::fromRgb(m_clientPrinted ? colors::kSuccess : colors::kDanger));
+    m_clientStatus->setText(m_clientPrinted ? QStringLiteral("Ticket client imprimé")
+                                            : QStringLiteral("Ticket client non imprimé"));
+    m_reprint->setVisible(!m_clientPrinted);
+    m_reprint->setEnabled(!busy);
+    m_finishButton->setEnabled(!busy);
+    const bool anyTicket =
+        m_printVehicleTicket || (m_printHelmetTickets && m_saved->helmetCount > 0);
+    m_printButton->setEnabled(!busy && anyTicket);
+    showSpinner(m_printButton, m_printSpinner, busy && m_clientPrinted,
+                glyphIcon(icons::kPrint, Qt::white));
+}
+
+QCoro::Task<void> VehicleEntryScreen::save() {
+    if (isBusy()) {
+        co_return;
+    }
+    if (!helmetAnswered()) {
+        setError(QStringLiteral("Indiquez le nombre de casques."));
+        co_return;
+    }
+    const QString typed = m_plate != nullptr ? m_plate->text().trimmed() : QString();
+    QString plate;
+    if (!typed.isEmpty()) {
+        plate = m_recognition.parser().formatManualEntry(typed).value_or(typed.toUpper());
+    }
+    if (plate.isEmpty() && info(m_type).needsPlate && !m_settings.allowEmptyPlate) {
+        setError(QStringLiteral("Immatriculation obligatoire dans ce parking."));
+        co_return;
+    }
+    setWorking(true);
+    setError(std::nullopt);
+    try {
+        ParkingSession session;
+        session.ticketNumber = m_sessions.nextTicketBase();
+        session.plateCaptureMethod =
+            typed.isEmpty() ? PlateCaptureMethod::none : PlateCaptureMethod::manual;
+        session.platePhotoPath = m_photos.finalize();
+        session.vehicleType = m_type;
+        session.enteredAt = m_clock();
+        session.helmetCount = m_helmets.value_or(0);
+        session.price = m_settings.priceOf(m_type);
+        session.helmetPrice = m_settings.helmetPrice;
+        session.licensePlate = plate;
+        session.plateVerified =
+            !plate.isEmpty() && session.plateCaptureMethod == PlateCaptureMethod::manual;
+        session.id = m_sessions.save(session);
+        m_saved = session;
+    } catch (const std::exception& e) {
+        setError(QStringLiteral("Enregistrement impossible : ") + errorText(e));
+        setWorking(false);
+        co_return;
+    }
+    m_phaseTwo = buildPhaseTwo();
+    m_phases->addWidget(m_phaseTwo);
+    m_phases->setCurrentWidget(m_phaseTwo);
+    refreshPhaseTwo();
+
+    QPointer<VehicleEntryScreen> self(this);
+    QCoro::Task<void> print = printClient();
+    co_await std::move(print);
+    if (self) {
+        setWorking(false);
+    }
+}
+
+QCoro::Task<void> VehicleEntryScreen::printClient() {
+    QPointer<VehicleEntryScreen> self(this);
+    setWorking(true);
+    std::vector<TicketDocument> tickets{TicketBuilder(m_settings).buildClient(*m_saved)};
+    std::optional<QString> failure;
+    try {
+        QCoro::Task<void> job = m_printer.printTickets(std::move(tickets));
+        co_await std::move(job);
+    } catch (const std::exception& e) {
+        failure = errorText(e);
+    }
+    if (!self) {
+        co_return;
+    }
+    if (failure) {
+        showMessage(this, QStringLiteral("Ticket client non imprimé : ") + *failure,
+                    MessageKind::failure);
+    } else {
+        m_clientPrinted = true;
+    }
+    setWorking(false);
+    emit clientPrintDone();
+}
+
+QCoro::Task<void> VehicleEntryScreen::printSecondary() {
+    if (isBusy()) {
+        co_return;
+    }
+    std::vector<TicketDocument> tickets =
+        TicketBuilder(m_settings)
+            .buildSecondary(*m_saved, m_printHelmetTickets, m_printVehicleTicket);
+    if (tickets.empty()) {
+        finishWith(std::nullopt);
+        co_return;
+    }
+    const auto count = static_cast<int>(tickets.size());
+    QPointer<VehicleEntryScreen> self(this);
+    setWorking(true);
+    std::optional<QString> failure;
+    try {
+        QCoro::Task<void> job = m_printer.printTickets(std::move(tickets));
+        co_await std::move(job);
+    } catch (const std::exception& e) {
+        failure = errorText(e);
+    }
+    if (!self) {
+        co_return;
+    }
+    setWorking(false);
+    if (failure) {
+        showMessage(this, QStringLiteral("Impression échouée : ") + *failure, MessageKind::failure);
+        co_return;
+    }
+    const QString plural = count >= 2 ? QStringLiteral("s") : QString();
+    finishWith(QStringLiteral("%1 ticket%2 imprimé%2").arg(count).arg(plural));
+}
+
+void VehicleEntryScreen::finishWith(const std::optional<QString>& message) {
+    if (message) {
+        showMessage(this, *message, MessageKind::success);
+    }
+    finish(QVariant::fromValue(*m_saved));
+}
+
+}  // namespace tambelio

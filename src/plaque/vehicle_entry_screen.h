@@ -1,0 +1,113 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QMetaType>
+#include <optional>
+
+#include "app/page.h"
+#include "core/local_date_time.h"
+#include "core/models.h"
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QStackedWidget;
+
+namespace tambelio {
+
+class BluetoothThermalPrinter;
+class ParkSessionStore;
+class PlateBadge;
+class PlateOcrService;
+class PlatePhotoStore;
+class SegmentedChoice;
+class Spinner;
+class TitleBar;
+
+// Records one vehicle coming in: helmets and plate, the amount, then the stay is stored and
+// the client ticket printed at once; after that, the tickets for the vehicle and the helmets.
+// Closes with the stored ParkingSession, or nothing after the back action.
+class VehicleEntryScreen : public Page {
+    Q_OBJECT
+public:
+    VehicleEntryScreen(VehicleType type, ParkingSettings settings, PlateOcrService& recognition,
+                       ParkSessionStore& sessions, BluetoothThermalPrinter& printer,
+                       PlatePhotoStore& photos, Clock clock, QWidget* parent = nullptr);
+
+    VehicleType vehicleType() const { return m_type; }
+    std::optional<int> helmets() const { return m_helmets; }
+    // Vehicle price plus the helmets at the parking's helmet price.
+    Money total() const;
+    const std::optional<QString>& error() const { return m_error; }
+    const std::optional<ParkingSession>& savedSession() const { return m_saved; }
+    bool clientPrinted() const { return m_clientPrinted; }
+
+signals:
+    // The client ticket's print ended, printed or not.
+    void clientPrintDone();
+
+private:
+    QWidget* buildForm();
+    QWidget* buildPhaseTwo();
+    QWidget* buildAmounts();
+    void chooseHelmets(int value);
+    void onPlateEdited(const QString& text);
+    void setError(std::optional<QString> error);
+    void setWorking(bool busy);
+    void refreshAmounts();
+    void refreshPhaseTwo();
+    bool helmetAnswered() const;
+
+    QCoro::Task<void> save();
+    QCoro::Task<void> printClient();
+    QCoro::Task<void> printSecondary();
+    void finishWith(const std::optional<QString>& message);
+
+    VehicleType m_type;
+    ParkingSettings m_settings;
+    PlateOcrService& m_recognition;
+    ParkSessionStore& m_sessions;
+    BluetoothThermalPrinter& m_printer;
+    PlatePhotoStore& m_photos;
+    Clock m_clock;
+
+    std::optional<int> m_helmets;
+    std::optional<QString> m_error;
+    std::optional<ParkingSession> m_saved;
+    bool m_clientPrinted = false;
+    bool m_printVehicleTicket = true;
+    bool m_printHelmetTickets = true;
+
+    TitleBar* m_titleBar;
+    QStackedWidget* m_phases;
+    // Phase one.
+    SegmentedChoice* m_helmetChoice = nullptr;
+    QLineEdit* m_plate = nullptr;
+    QLabel* m_plateHint = nullptr;
+    QWidget* m_helmetRow;
+    QLabel* m_helmetRowLabel;
+    QLabel* m_helmetRowAmount;
+    QLabel* m_totalAmount;
+    QLabel* m_errorLabel;
+    QPushButton* m_saveButton;
+    Spinner* m_saveSpinner;
+    // Phase two.
+    QWidget* m_phaseTwo = nullptr;
+    QLabel* m_statusIcon = nullptr;
+    QLabel* m_clientStatus = nullptr;
+    QLabel* m_clientLine = nullptr;
+    PlateBadge* m_plateBadge = nullptr;
+    QPushButton* m_reprint = nullptr;
+    QCheckBox* m_optVehicle = nullptr;
+    QLabel* m_optVehicleSub = nullptr;
+    QWidget* m_helmetOption = nullptr;
+    QCheckBox* m_optHelmets = nullptr;
+    QPushButton* m_finishButton = nullptr;
+    QPushButton* m_printButton = nullptr;
+    Spinner* m_printSpinner = nullptr;
+};
+
+}  // namespace tambelio
+
+Q_DECLARE_METATYPE(tambelio::ParkingSession)
