@@ -44,6 +44,8 @@ inline constexpr char16_t kWarning = 0xe002;
 inline constexpr char16_t kCheckCircle = 0xe86c;
 inline constexpr char16_t kHelmet = 0xea2b;
 inline constexpr char16_t kRefresh = 0xe5d5;
+inline constexpr char16_t kLogin = 0xea77;
+inline constexpr char16_t kPayments = 0xef63;
 }  // namespace icons
 
 // The icon font at `pixelSize`.

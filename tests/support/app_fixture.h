@@ -22,8 +22,9 @@ struct AppFixture {
     std::unique_ptr<AuthService> auth;
     std::unique_ptr<AppController> controller;
 
-    AppFixture() {
-        side = std::make_unique<ControllerServices>(data.dir.path(), clock.clock());
+    explicit AppFixture(std::unique_ptr<BluetoothPrinterApi> printerApi = nullptr) {
+        side = std::make_unique<ControllerServices>(data.dir.path(), clock.clock(),
+                                                    std::move(printerApi));
         auth = std::make_unique<AuthService>(*data.store, clock.clock());
         controller = std::make_unique<AppController>(*auth, side->ocr, side->photos, side->printer,
                                                      *data.store, clock.clock());

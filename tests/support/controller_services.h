@@ -21,10 +21,13 @@ struct ControllerServices {
     QSettings preferences;
     BluetoothThermalPrinter printer;
 
-    ControllerServices(const QString& dataDirectory, Clock clock)
+    // `api` is the printer back-end: the scripted one unless a test brings the real one.
+    ControllerServices(const QString& dataDirectory, Clock clock,
+                       std::unique_ptr<BluetoothPrinterApi> api = nullptr)
         : photos(dataDirectory, 7),
           preferences(dataDirectory + QStringLiteral("/preferences.ini"), QSettings::IniFormat),
-          printer(std::make_unique<ScriptedPrinterApi>(), preferences, std::move(clock)) {}
+          printer(api ? std::move(api) : std::make_unique<ScriptedPrinterApi>(), preferences,
+                  std::move(clock)) {}
 };
 
 }  // namespace tambelio::testing

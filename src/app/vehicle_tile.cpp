@@ -1,0 +1,81 @@
+#include "app/vehicle_tile.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include "app/animated_count.h"
+#include "app/icons.h"
+#include "app/text_style.h"
+#include "app/vehicle_avatar.h"
+
+namespace tambelio {
+
+namespace {
+
+// The tile's face: a white card with the type's glyph large and faint in its bottom-right
+// corner, under the avatar, the label and the price.
+class TileFace : public QWidget {
+public:
+    TileFace(VehicleType type, const QString& price, QWidget* parent = nullptr)
+        : QWidget(parent), m_type(type) {
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(14, 14, 14, 12);
+        column->setSpacing(2);
+        column->addWidget(new VehicleAvatar(type, 44, this));
+        column->addStretch(1);
+        auto* name = new QLabel(label(type), this);
+        name->setObjectName(QStringLiteral("vehicle-label"));
+        setTextStyle(name, 18, QFont::ExtraBold, QColor(0x11, 0x18, 0x27));
+        column->addWidget(name);
+        auto* amount = new QLabel(price, this);
+        amount->setObjectName(QStringLiteral("vehicle-price"));
+        setTextStyle(amount, 14, QFont::Bold, vehicleColor(type));
+        column->addWidget(amount);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        painter.setPen(QPen(QColor(0xE3, 0xE7, 0xEE), 1));
+        painter.setBrush(Qt::white);
+        painter.drawRoundedRect(box, 18, 18);
+        QColor faint = vehicleColor(m_type);
+        faint.setAlphaF(0.10);
+        painter.setPen(faint);
+        const int side = height() * 3 / 4;
+        painter.setFont(iconFont(side));
+        painter.setClipRect(box);
+        painter.drawText(QRect(width() - side * 5 / 6, height() - side * 5 / 6, side, side),
+                         Qt::AlignCenter, glyph(vehicleIcon(m_type)));
+    }
+
+private:
+    VehicleType m_type;
+};
+
+QString moneyText(Money price, const QString& currency) {
+    return AnimatedCount::group(price) + QLatin1Char(' ') + currency;
+}
+
+}  // namespace
+
+VehicleTile::VehicleTile(VehicleType type, Money price, const QString& currency,
+                         std::function<void()> onTap, QWidget* parent)
+    : PressableScale(new TileFace(type, moneyText(price, currency)), std::move(onTap), parent),
+      m_type(type),
+      m_priceText(moneyText(price, currency)) {
+    setObjectName(QStringLiteral("vehicle-") + QString::fromUtf16(info(type).code).toLower());
+}
+
+int VehicleTile::heightForWidth(int width) const {
+    return qRound(width / kAspect);
+}
+
+QSize VehicleTile::sizeHint() const {
+    return {232, heightForWidth(232)};
+}
+
+}  // namespace tambelio
