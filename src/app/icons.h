@@ -39,6 +39,8 @@ inline constexpr char16_t kPedalBike = 0xeb29;
 inline constexpr char16_t kMoped = 0xeb28;
 inline constexpr char16_t kPerson = 0xe7fd;
 inline constexpr char16_t kReceipt = 0xef6e;
+inline constexpr char16_t kRefresh = 0xe5d5;
+inline constexpr char16_t kCheckCircle = 0xe86c;
 }  // namespace icons
 
 // The icon font at `pixelSize`.

@@ -61,6 +61,10 @@ QPushButton[variant="amber"]:disabled { background: rgba(242, 169, 0, 0.45); col
 QPushButton[variant="outlined"] { min-height: 46px; background: white; color: #0E3A5B; border: 1px solid #E3E7EE; }
 QPushButton[variant="outlined"]:hover { background: #F7F9FC; }
 QPushButton[variant="outlined"]:pressed { background: #EDF1F6; }
+QPushButton[variant="outlined"]:disabled { background: white; color: #9CA3AF; }
+/* Labels laid out inside an outlined button (icon that gives way to a spinner). */
+QPushButton[variant="outlined"] QLabel { color: #0E3A5B; background: transparent; }
+QPushButton[variant="outlined"] QLabel:disabled { color: #9CA3AF; }
 QPushButton[variant="danger"] { background: #DC2626; color: white; }
 QPushButton[variant="text"] { min-height: 36px; background: transparent; color: #0E3A5B; padding: 0 12px; }
 QPushButton[variant="text"]:hover { background: rgba(14, 58, 91, 0.08); }
@@ -68,6 +72,15 @@ QPushButton[variant="text"]:disabled { color: #9CA3AF; }
 QPushButton[chip="true"] { min-height: 34px; border-radius: 17px; padding: 0 14px; font-size: 13px;
                            font-weight: 600; background: white; color: #374151; border: 1px solid #E3E7EE; }
 QPushButton[chip="true"]:checked { background: #0E3A5B; color: white; font-weight: 700; border-color: #0E3A5B; }
+QPushButton[segment="first"], QPushButton[segment="last"] {
+    min-height: 40px; border-radius: 0; padding: 0 12px; font-size: 14px; font-weight: 600;
+    background: white; color: #374151; border: 1px solid #E3E7EE; }
+QPushButton[segment="first"] { border-top-left-radius: 20px; border-bottom-left-radius: 20px; }
+QPushButton[segment="last"] { border-top-right-radius: 20px; border-bottom-right-radius: 20px;
+                              border-left: none; }
+QPushButton[segment="first"]:hover, QPushButton[segment="last"]:hover { background: #F7F9FC; }
+QPushButton[segment="first"]:checked, QPushButton[segment="last"]:checked {
+    background: #0E3A5B; color: white; font-weight: 700; border-color: #0E3A5B; }
 
 QLineEdit { min-height: 44px; padding: 0 12px; border-radius: 12px; background: white;
             border: 1px solid #E3E7EE; font-size: 15px; selection-background-color: #1B5E8C; }
@@ -102,6 +115,8 @@ QLabel[role="title"] { font-size: 26px; font-weight: 800; }
 QLabel[role="subtitle"] { font-size: 14px; }
 QLabel[role="error"] { font-size: 14px; font-weight: 600; }
 QLabel[role="hint"] { font-size: 14px; }
+QLabel[errorBox="true"] { color: #DC2626; background: #FEF2F2; border: 1px solid #FECACA;
+                         border-radius: 12px; padding: 10px 12px; font-size: 13px; font-weight: 600; }
 /* By name: these must win over the white text of gradient pages. */
 QLabel#setup-subtitle { color: rgba(255, 255, 255, 0.75); }
 QLabel#setup-error { color: #FCA5A5; }
