@@ -61,6 +61,10 @@ QPushButton[variant="amber"]:disabled { background: rgba(242, 169, 0, 0.45); col
 QPushButton[variant="outlined"] { min-height: 46px; background: white; color: #0E3A5B; border: 1px solid #E3E7EE; }
 QPushButton[variant="outlined"]:hover { background: #F7F9FC; }
 QPushButton[variant="outlined"]:pressed { background: #EDF1F6; }
+QPushButton[variant="outlined"]:disabled { background: white; color: #9CA3AF; }
+/* Labels laid out inside an outlined button (icon that gives way to a spinner). */
+QPushButton[variant="outlined"] QLabel { color: #0E3A5B; background: transparent; }
+QPushButton[variant="outlined"] QLabel:disabled { color: #9CA3AF; }
 QPushButton[variant="danger"] { background: #DC2626; color: white; }
 QPushButton[variant="text"] { min-height: 36px; background: transparent; color: #0E3A5B; padding: 0 12px; }
 QPushButton[variant="text"]:hover { background: rgba(14, 58, 91, 0.08); }
@@ -113,6 +117,8 @@ QLabel[role="title"] { font-size: 26px; font-weight: 800; }
 QLabel[role="subtitle"] { font-size: 14px; }
 QLabel[role="error"] { font-size: 14px; font-weight: 600; }
 QLabel[role="hint"] { font-size: 14px; }
+QLabel[errorBox="true"] { color: #DC2626; background: #FEF2F2; border: 1px solid #FECACA;
+                         border-radius: 12px; padding: 10px 12px; font-size: 13px; font-weight: 600; }
 /* By name: these must win over the white text of gradient pages. */
 QLabel#setup-subtitle { color: rgba(255, 255, 255, 0.75); }
 QLabel#setup-error { color: #FCA5A5; }
