@@ -3,6 +3,7 @@
 #include <QChar>
 #include <QColor>
 #include <QFont>
+#include <QIcon>
 #include <QString>
 
 #include "core/models.h"
@@ -39,6 +40,11 @@ inline constexpr char16_t kPedalBike = 0xeb29;
 inline constexpr char16_t kMoped = 0xeb28;
 inline constexpr char16_t kPerson = 0xe7fd;
 inline constexpr char16_t kReceipt = 0xef6e;
+inline constexpr char16_t kSort = 0xe164;
+inline constexpr char16_t kSearch = 0xe8b6;
+inline constexpr char16_t kExitToApp = 0xe879;
+inline constexpr char16_t kCheckCircle = 0xe86c;
+inline constexpr char16_t kRefresh = 0xe5d5;
 }  // namespace icons
 
 // The icon font at `pixelSize`.
@@ -46,6 +52,10 @@ QFont iconFont(int pixelSize);
 inline QString glyph(char16_t codePoint) {
     return QString(QChar(codePoint));
 }
+
+// A glyph of the icon font as an icon, drawn sharp at any size and pixel ratio: `color`, or
+// `checkedColor` on checked buttons; faded when disabled.
+QIcon glyphIcon(char16_t codePoint, const QColor& color, const QColor& checkedColor = {});
 
 // The glyph and identity colour of a vehicle type.
 char16_t vehicleIcon(VehicleType type);
