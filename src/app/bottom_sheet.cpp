@@ -55,7 +55,10 @@ QRect BottomSheet::panelRect() const {
 }
 
 void BottomSheet::place() {
-    const int height = std::min(m_panel->sizeHint().height(), this->height() * 9 / 10);
+    // Wrapped texts are as tall as the full width makes them, not as the narrow size hint does.
+    const int wanted = m_panel->hasHeightForWidth() ? m_panel->heightForWidth(width())
+                                                    : m_panel->sizeHint().height();
+    const int height = std::min(wanted, this->height() * 9 / 10);
     m_panel->setGeometry(0, this->height() - height + std::max(0, m_offset), width(), height);
 }
 
@@ -92,6 +95,10 @@ void BottomSheet::animateOut(std::function<void()> done) {
 bool BottomSheet::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_panel) {
         switch (event->type()) {
+            case QEvent::LayoutRequest:
+                // The content grew or shrank (a row appeared): the panel follows its height.
+                place();
+                break;
             case QEvent::MouseButtonPress: {
                 auto* mouse = static_cast<QMouseEvent*>(event);
                 if (mouse->button() == Qt::LeftButton) {

@@ -1,31 +1,63 @@
 #include "app/icons.h"
 
+#include <QIconEngine>
 #include <QPainter>
-#include <QPixmap>
 
 #include "app/tambelio_theme.h"
 
 namespace tambelio {
+
+namespace {
+
+// Paints the glyph at whatever size and pixel ratio the icon is asked for.
+class GlyphIconEngine : public QIconEngine {
+public:
+    GlyphIconEngine(char16_t codePoint, QColor color, QColor checkedColor)
+        : m_codePoint(codePoint), m_color(color), m_checkedColor(checkedColor) {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode,
+               QIcon::State state) override {
+        QColor color = state == QIcon::On && m_checkedColor.isValid() ? m_checkedColor : m_color;
+        if (mode == QIcon::Disabled) {
+            color.setAlphaF(color.alphaF() * 0.45f);
+        }
+        painter->save();
+        painter->setRenderHint(QPainter::TextAntialiasing);
+        painter->setFont(iconFont(rect.height()));
+        painter->setPen(color);
+        painter->drawText(rect, Qt::AlignCenter, glyph(m_codePoint));
+        painter->restore();
+    }
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        QPixmap pixmap(size);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        paint(&painter, QRect(QPoint(0, 0), size), mode, state);
+        return pixmap;
+    }
+
+    QIconEngine* clone() const override {
+        return new GlyphIconEngine(m_codePoint, m_color, m_checkedColor);
+    }
+
+private:
+    char16_t m_codePoint;
+    QColor m_color;
+    QColor m_checkedColor;
+};
+
+}  // namespace
+
+QIcon glyphIcon(char16_t codePoint, const QColor& color, const QColor& checkedColor) {
+    return QIcon(new GlyphIconEngine(codePoint, color, checkedColor));
+}
 
 QFont iconFont(int pixelSize) {
     QFont font(iconFontFamily());
     font.setPixelSize(pixelSize);
     font.setStyleStrategy(QFont::PreferAntialias);
     return font;
-}
-
-QIcon glyphIcon(char16_t codePoint, const QColor& color, int pixelSize) {
-    // Drawn at twice the size so that the icon stays sharp at 150 %.
-    QPixmap pixmap(pixelSize * 2, pixelSize * 2);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::TextAntialiasing);
-    painter.setFont(iconFont(pixelSize * 2));
-    painter.setPen(color);
-    painter.drawText(pixmap.rect(), Qt::AlignCenter, glyph(codePoint));
-    painter.end();
-    pixmap.setDevicePixelRatio(2.0);
-    return QIcon(pixmap);
 }
 
 char16_t vehicleIcon(VehicleType type) {

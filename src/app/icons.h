@@ -46,6 +46,9 @@ inline constexpr char16_t kHelmet = 0xea2b;
 inline constexpr char16_t kRefresh = 0xe5d5;
 inline constexpr char16_t kLogin = 0xea77;
 inline constexpr char16_t kPayments = 0xef63;
+inline constexpr char16_t kSort = 0xe164;
+inline constexpr char16_t kSearch = 0xe8b6;
+inline constexpr char16_t kExitToApp = 0xe879;
 }  // namespace icons
 
 // The icon font at `pixelSize`.
@@ -53,8 +56,10 @@ QFont iconFont(int pixelSize);
 inline QString glyph(char16_t codePoint) {
     return QString(QChar(codePoint));
 }
-// A glyph drawn as an icon, for buttons that show an icon beside their text.
-QIcon glyphIcon(char16_t codePoint, const QColor& color, int pixelSize = 20);
+
+// A glyph of the icon font as an icon, drawn sharp at any size and pixel ratio: `color`, or
+// `checkedColor` on checked buttons; faded when disabled.
+QIcon glyphIcon(char16_t codePoint, const QColor& color, const QColor& checkedColor = {});
 
 // The glyph and identity colour of a vehicle type.
 char16_t vehicleIcon(VehicleType type);

@@ -88,7 +88,15 @@ SessionTile::SessionTile(const ParkingSession& session, LocalDateTime now,
     row->addLayout(trailing);
 }
 
+void SessionTile::setFramed(bool framed) {
+    m_framed = framed;
+    update();
+}
+
 void SessionTile::paintEvent(QPaintEvent*) {
+    if (!m_framed) {
+        return;
+    }
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QColor::fromRgb(colors::kHairline));

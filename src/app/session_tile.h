@@ -17,12 +17,17 @@ public:
                 bool showDate = false, QWidget* parent = nullptr);
 
     const ParkingSession& session() const { return m_session; }
+    // Framed (the default), the row is its own white rounded card; unframed, it sits flat in
+    // a list card that draws the frame and dividers.
+    bool isFramed() const { return m_framed; }
+    void setFramed(bool framed);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     ParkingSession m_session;
+    bool m_framed = true;
 };
 
 }  // namespace tambelio

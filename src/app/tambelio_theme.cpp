@@ -80,8 +80,15 @@ QPushButton[segment="middle"], QPushButton[segment="last"] { border-left: none; 
 QPushButton[segment]:hover { background: #F7F9FC; }
 QPushButton[segment]:checked { background: #0E3A5B; color: white; font-weight: 700; border-color: #0E3A5B; }
 QPushButton[segment]:focus { border: 2px solid #F2A900; }
+QPushButton[vehicle] { color: #111827; font-weight: 700; }
+QPushButton[vehicle]:checked { color: white; }
+QPushButton[vehicle="moto"]:checked { background: #F97316; border-color: #F97316; }
+QPushButton[vehicle="voiture"]:checked { background: #2563EB; border-color: #2563EB; }
+QPushButton[vehicle="tricycle"]:checked { background: #7C3AED; border-color: #7C3AED; }
+QPushButton[vehicle="velo"]:checked { background: #059669; border-color: #059669; }
 QPushButton[variant="success"] { background: #16A34A; color: white; }
 QPushButton[variant="success"]:hover { background: #15803D; }
+QPushButton[variant="success"]:pressed { background: #166534; }
 QPushButton[variant="success"]:disabled { background: rgba(22, 163, 74, 0.45); color: rgba(255, 255, 255, 0.8); }
 
 QLineEdit { min-height: 44px; padding: 0 12px; border-radius: 12px; background: white;
@@ -95,6 +102,11 @@ QScrollBar:vertical { width: 6px; background: transparent; margin: 2px; }
 QScrollBar::handle:vertical { background: rgba(0, 0, 0, 0.22); border-radius: 3px; min-height: 30px; }
 QScrollBar::add-line, QScrollBar::sub-line { height: 0; width: 0; }
 QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }
+QMenu { background: white; border: 1px solid #E3E7EE; padding: 6px 0; }
+QMenu::item { padding: 10px 24px 10px 34px; color: #111827; font-size: 14px; }
+QMenu::item:selected { background: rgba(14, 58, 91, 0.08); }
+QMenu::item:checked { color: #0E3A5B; font-weight: 700; }
+QMenu::indicator { left: 10px; width: 16px; height: 16px; }
 QToolTip { background: #111827; color: white; border: none; padding: 6px 8px; border-radius: 6px; }
 
 QWidget#sheet-panel { background: white; border-top-left-radius: 22px; border-top-right-radius: 22px; }

@@ -1,0 +1,447 @@
+#include "app/inside_screen.h"
+
+#include <QActionGroup>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollEvent>
+#include <QScroller>
+#include <QShortcut>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <array>
+#include <chrono>
+
+#include "app/animation.h"
+#include "app/app_controller.h"
+#include "app/empty_state.h"
+#include "app/icons.h"
+#include "app/message_bar.h"
+#include "app/session_sheet.h"
+#include "app/session_tile.h"
+#include "app/spinner.h"
+#include "app/tambelio_theme.h"
+#include "app/title_bar.h"
+#include "core/error_hooks.h"
+#include "core/errors.h"
+#include "core/park_session_store.h"
+
+namespace tambelio {
+
+namespace {
+
+// Stays entered this long ago or more show their entry date on their row.
+constexpr auto kDatedAfter = std::chrono::hours(20);
+constexpr int kIndicator = 36;
+
+struct SortChoice {
+    InsideSort sort;
+    const char16_t* text;
+    const char* key;
+};
+
+constexpr std::array<SortChoice, 3> kSortChoices{{
+    {InsideSort::oldest, u"Les plus anciens d'abord", "sort-oldest"},
+    {InsideSort::newest, u"Les plus récents d'abord", "sort-newest"},
+    {InsideSort::plate, u"Par plaque", "sort-plate"},
+}};
+
+QString withoutSpaces(QString text) {
+    return text.remove(u' ');
+}
+
+}  // namespace
+
+// The round arrow that follows the finger while the list is pulled down past its top; navy
+// once the pull is far enough to reload on release.
+class PullIndicator : public QWidget {
+public:
+    explicit PullIndicator(QWidget* parent) : QWidget(parent) {
+        setObjectName(QStringLiteral("inside-pull"));
+        setFixedSize(kIndicator, kIndicator);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        hide();
+    }
+
+    void setPull(qreal progress, bool armed) {
+        m_progress = progress;
+        m_armed = armed;
+        setVisible(progress > 0.0);
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setOpacity(std::min(1.0, 0.3 + m_progress));
+        painter.setPen(QColor::fromRgb(colors::kHairline));
+        painter.setBrush(Qt::white);
+        painter.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
+        painter.translate(width() / 2.0, height() / 2.0);
+        painter.rotate(300.0 * m_progress);
+        painter.translate(-width() / 2.0, -height() / 2.0);
+        painter.setFont(iconFont(22));
+        painter.setPen(QColor::fromRgb(m_armed ? colors::kBrandNavy : colors::kNeutral));
+        painter.drawText(rect(), Qt::AlignCenter, glyph(icons::kRefresh));
+    }
+
+private:
+    qreal m_progress = 0.0;
+    bool m_armed = false;
+};
+
+InsideScreen::InsideScreen(AppController& controller, QWidget* parent)
+    : Page(parent), m_controller(controller) {
+    setObjectName(QStringLiteral("inside-screen"));
+
+    m_title = new TitleBar(QString(), this);
+    m_sortButton = makeIconButton(icons::kSort, QStringLiteral("Trier"),
+                                  QStringLiteral("inside-sort"), m_title);
+    m_title->addAction(m_sortButton);
+    m_sortMenu = new QMenu(this);
+    m_sortMenu->setObjectName(QStringLiteral("inside-sort-menu"));
+    auto* choices = new QActionGroup(m_sortMenu);
+    choices->setExclusive(true);
+    for (const SortChoice& choice : kSortChoices) {
+        QAction* action = m_sortMenu->addAction(QString::fromUtf16(choice.text));
+        action->setObjectName(QLatin1String(choice.key));
+        action->setCheckable(true);
+        action->setChecked(choice.sort == m_sort);
+        choices->addAction(action);
+        connect(action, &QAction::triggered, this,
+                guarded([this, sort = choice.sort] { setSort(sort); }));
+    }
+    connect(m_sortButton, &QToolButton::clicked, this, guarded([this] { showSortMenu(); }));
+
+    m_search = new QLineEdit(this);
+    m_search->setObjectName(QStringLiteral("inside-search"));
+    m_search->setPlaceholderText(QStringLiteral("Plaque ou n° de ticket"));
+    m_search->addAction(glyphIcon(icons::kSearch, QColor::fromRgb(colors::kNeutral)),
+                        QLineEdit::LeadingPosition);
+    connect(m_search, &QLineEdit::textChanged, this, guarded([this](const QString& text) {
+                m_query = text;
+                showList();
+            }));
+
+    auto* chips = new QWidget;
+    chips->setObjectName(QStringLiteral("inside-chips"));
+    m_chipRow = new QHBoxLayout(chips);
+    m_chipRow->setContentsMargins(16, 0, 16, 0);
+    m_chipRow->setSpacing(8);
+    // A row wider than the column is dragged sideways instead of squeezing the chips.
+    auto* chipScroll = new QScrollArea(this);
+    chipScroll->setWidgetResizable(true);
+    chipScroll->setFrameShape(QFrame::NoFrame);
+    chipScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    chipScroll->setWidget(chips);
+    chipScroll->setFixedHeight(40);
+    QScroller::grabGesture(chipScroll->viewport(), QScroller::LeftMouseButtonGesture);
+
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("inside-content"));
+    m_contentLayout = new QVBoxLayout(content);
+    m_contentLayout->setContentsMargins(16, 4, 16, 16);
+    m_contentLayout->setSpacing(0);
+    m_spinner = new Spinner(QColor::fromRgb(colors::kBrandNavy));
+    m_spinner->setObjectName(QStringLiteral("inside-spinner"));
+    m_contentLayout->addWidget(m_spinner, 1, Qt::AlignCenter);
+    m_contentLayout->addStretch();
+
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("inside-scroll"));
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setWidget(content);
+    // Kinetic dragging as on a phone; a short list can still be pulled past its top.
+    QScroller::grabGesture(m_scroll->viewport(), QScroller::LeftMouseButtonGesture);
+    QScroller* scroller = QScroller::scroller(m_scroll->viewport());
+    QScrollerProperties properties = scroller->scrollerProperties();
+    properties.setScrollMetric(QScrollerProperties::VerticalOvershootPolicy,
+                               QVariant::fromValue(QScrollerProperties::OvershootAlwaysOn));
+    properties.setScrollMetric(QScrollerProperties::HorizontalOvershootPolicy,
+                               QVariant::fromValue(QScrollerProperties::OvershootAlwaysOff));
+    properties.setScrollMetric(QScrollerProperties::OvershootDragDistanceFactor, 0.3);
+    scroller->setScrollerProperties(properties);
+    m_scroll->viewport()->installEventFilter(this);
+    connect(scroller, &QScroller::stateChanged, this, guarded([this](QScroller::State state) {
+                if (state != QScroller::Dragging) {
+                    released();
+                }
+                if (state == QScroller::Inactive) {
+                    pulled(0);
+                }
+            }));
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_title);
+    auto* searchRow = new QHBoxLayout;
+    searchRow->setContentsMargins(16, 4, 16, 10);
+    searchRow->addWidget(m_search);
+    layout->addLayout(searchRow);
+    layout->addWidget(chipScroll);
+    layout->addSpacing(10);
+    layout->addWidget(m_scroll, 1);
+
+    m_pull = new PullIndicator(this);
+
+    auto* refresh = new QShortcut(QKeySequence(Qt::Key_F5), this);
+    refresh->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(refresh, &QShortcut::activated, this, guarded([this] { load(); }));
+
+    connect(&m_controller, &AppController::updated, this, guarded([this] { rebuild(); }));
+    rebuild();
+}
+
+std::vector<ParkingSession> InsideScreen::visible() const {
+    return m_sessions ? visible(*m_sessions, m_query, m_sort) : std::vector<ParkingSession>{};
+}
+
+std::vector<ParkingSession> InsideScreen::visible(std::vector<ParkingSession> sessions,
+                                                  const QString& query, InsideSort sort) {
+    const QString q = withoutSpaces(query.toUpper());
+    if (!q.isEmpty()) {
+        std::erase_if(sessions, [&q](const ParkingSession& s) {
+            return !withoutSpaces(s.licensePlate).contains(q) && !s.ticketNumber.contains(q);
+        });
+    }
+    switch (sort) {
+        case InsideSort::oldest:
+            std::stable_sort(sessions.begin(), sessions.end(),
+                             [](const ParkingSession& a, const ParkingSession& b) {
+                                 return a.enteredAt < b.enteredAt;
+                             });
+            break;
+        case InsideSort::newest:
+            std::stable_sort(sessions.begin(), sessions.end(),
+                             [](const ParkingSession& a, const ParkingSession& b) {
+                                 return b.enteredAt < a.enteredAt;
+                             });
+            break;
+        case InsideSort::plate:
+            std::stable_sort(sessions.begin(), sessions.end(),
+                             [](const ParkingSession& a, const ParkingSession& b) {
+                                 return a.licensePlate < b.licensePlate;
+                             });
+            break;
+    }
+    return sessions;
+}
+
+void InsideScreen::setVehicleFilter(std::optional<VehicleType> type) {
+    if (type == m_vehicleFilter) {
+        syncChips();
+        return;
+    }
+    m_vehicleFilter = type;
+    syncChips();
+    load();
+}
+
+void InsideScreen::setSort(InsideSort sort) {
+    m_sort = sort;
+    const auto actions = m_sortMenu->actions();
+    for (std::size_t i = 0; i < kSortChoices.size(); ++i) {
+        actions[static_cast<qsizetype>(i)]->setChecked(kSortChoices[i].sort == sort);
+    }
+    showList();
+}
+
+void InsideScreen::load() {
+    std::vector<ParkingSession> sessions;
+    try {
+        if (ParkSessionStore* store = m_controller.sessions()) {
+            sessions = store->inside(m_vehicleFilter);
+        }
+    } catch (const std::exception& error) {
+        // The stays shown so far stay; pulling again retries.
+        showMessage(this, errorText(error), MessageKind::failure);
+        showList();
+        return;
+    }
+    m_sessions = std::move(sessions);
+    showList();
+}
+
+void InsideScreen::rebuild() {
+    buildChips();
+    if (m_controller.revision() != m_loadedRevision) {
+        m_loadedRevision = m_controller.revision();
+        load();
+    } else {
+        showList();
+    }
+}
+
+void InsideScreen::buildChips() {
+    const auto& parking = m_controller.activeParking();
+    std::vector<VehicleType> types = parking ? parking->vehicles : std::vector<VehicleType>{};
+    if (!m_chips.empty() && types == m_chipTypes) {
+        return;
+    }
+    for (QPushButton* chip : m_chips) {
+        delete chip;
+    }
+    m_chips.clear();
+    m_chipTypes = std::move(types);
+
+    auto addChip = [this](QPushButton* chip, std::optional<VehicleType> type) {
+        chip->setCheckable(true);
+        chip->setProperty("chip", true);
+        chip->setCursor(Qt::PointingHandCursor);
+        connect(chip, &QPushButton::clicked, this,
+                guarded([this, type] { setVehicleFilter(type); }));
+        m_chipRow->insertWidget(static_cast<int>(m_chips.size()), chip);
+        m_chips.push_back(chip);
+    };
+    auto* all = new QPushButton(QStringLiteral("Tous"));
+    all->setObjectName(QStringLiteral("chip-all"));
+    addChip(all, std::nullopt);
+    for (VehicleType type : m_chipTypes) {
+        auto* chip = new QPushButton(label(type));
+        chip->setObjectName(QStringLiteral("chip-") + code(type).toLower());
+        chip->setProperty("vehicle", code(type).toLower());
+        chip->setIcon(glyphIcon(vehicleIcon(type), vehicleColor(type), Qt::white));
+        chip->setIconSize(QSize(18, 18));
+        addChip(chip, type);
+    }
+    if (m_chipRow->count() == static_cast<int>(m_chips.size())) {
+        m_chipRow->addStretch();
+    }
+    // A type the parking no longer offers has no chip left to show it selected.
+    if (m_vehicleFilter &&
+        std::find(m_chipTypes.begin(), m_chipTypes.end(), *m_vehicleFilter) == m_chipTypes.end()) {
+        m_vehicleFilter.reset();
+        m_loadedRevision = -1;
+    }
+    syncChips();
+}
+
+void InsideScreen::syncChips() {
+    m_chips.front()->setChecked(!m_vehicleFilter);
+    for (std::size_t i = 0; i < m_chipTypes.size(); ++i) {
+        m_chips[i + 1]->setChecked(m_vehicleFilter == m_chipTypes[i]);
+    }
+}
+
+void InsideScreen::showList() {
+    m_title->setTitle(QStringLiteral("Au parking · %1")
+                          .arg(m_sessions ? static_cast<qsizetype>(m_sessions->size()) : 0));
+    m_spinner->setVisible(!m_sessions);
+    const std::vector<ParkingSession> rows = visible();
+    if (rows.empty()) {
+        delete m_card;
+        m_card = nullptr;
+        m_shownIds.clear();
+        if (m_sessions && m_empty == nullptr) {
+            m_empty =
+                new EmptyState(icons::kLocalParking, QStringLiteral("Aucun véhicule au parking"),
+                               QStringLiteral("Tous les véhicules sont sortis."));
+            m_empty->setObjectName(QStringLiteral("inside-empty"));
+            m_contentLayout->insertWidget(1, m_empty, 1);
+            m_empty->show();
+        } else if (!m_sessions) {
+            delete m_empty;
+            m_empty = nullptr;
+        }
+        return;
+    }
+    delete m_empty;
+    m_empty = nullptr;
+
+    const LocalDateTime now = m_controller.clock()();
+    auto* card = new QFrame;
+    card->setObjectName(QStringLiteral("inside-list"));
+    card->setProperty("card", true);
+    auto* list = new QVBoxLayout(card);
+    list->setContentsMargins(0, 4, 0, 4);
+    list->setSpacing(0);
+    QSet<std::int64_t> shown;
+    int position = 0;
+    for (const ParkingSession& session : rows) {
+        if (position > 0) {
+            auto* divider = new QFrame;
+            divider->setProperty("divider", true);
+            auto* indent = new QHBoxLayout;
+            indent->setContentsMargins(68, 0, 0, 0);
+            indent->addWidget(divider);
+            list->addLayout(indent);
+        }
+        const bool dated = now - session.enteredAt >= kDatedAfter;
+        auto* tile = new SessionTile(
+            session, now, [this, session] { openSheet(session); }, dated);
+        tile->setFramed(false);
+        const std::int64_t id = session.id.value_or(-1);
+        tile->setObjectName(QStringLiteral("session-%1").arg(id));
+        tile->setProperty("showDate", dated);
+        list->addWidget(tile);
+        // Rows already shown keep their place; only arrivals play the entrance.
+        if (!m_shownIds.contains(id)) {
+            entrance(tile, position);
+        }
+        shown.insert(id);
+        ++position;
+    }
+    delete m_card;
+    m_card = card;
+    m_contentLayout->insertWidget(1, m_card);
+    m_card->show();
+    m_shownIds = std::move(shown);
+}
+
+void InsideScreen::showSortMenu() {
+    const QSize size = m_sortMenu->sizeHint();
+    const QPoint corner =
+        m_sortButton->mapToGlobal(QPoint(m_sortButton->width(), m_sortButton->height()));
+    m_sortMenu->popup(corner - QPoint(size.width(), 0));
+}
+
+void InsideScreen::openSheet(const ParkingSession& session) {
+    auto task = showSessionSheet(this, m_controller, session);
+    detach(std::move(task));
+}
+
+bool InsideScreen::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_scroll->viewport() && event->type() == QEvent::Scroll) {
+        // Pulled down at the top, the content is pushed past its start: a negative overshoot.
+        const auto* scroll = static_cast<QScrollEvent*>(event);
+        pulled(qRound(-scroll->overshootDistance().y()));
+    }
+    return Page::eventFilter(watched, event);
+}
+
+void InsideScreen::pulled(int distance) {
+    m_pullDistance = std::max(0, distance);
+    if (QScroller::scroller(m_scroll->viewport())->state() == QScroller::Dragging) {
+        m_armed = m_pullDistance >= kPullThreshold;
+    }
+    const qreal progress = std::min(1.0, m_pullDistance / static_cast<qreal>(kPullThreshold));
+    const int top = m_scroll->y() + std::min(m_pullDistance, kPullThreshold) / 2 - kIndicator / 2;
+    m_pull->move((width() - kIndicator) / 2, std::max(m_scroll->y() + 4, top));
+    m_pull->raise();
+    m_pull->setPull(progress, m_armed);
+}
+
+void InsideScreen::released() {
+    if (!m_armed) {
+        return;
+    }
+    m_armed = false;
+    load();
+}
+
+void InsideScreen::resizeEvent(QResizeEvent* event) {
+    Page::resizeEvent(event);
+    pulled(m_pullDistance);
+}
+
+}  // namespace tambelio

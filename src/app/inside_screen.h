@@ -1,0 +1,97 @@
+#pragma once
+
+#include <QSet>
+#include <optional>
+#include <vector>
+
+#include "app/page.h"
+#include "core/models.h"
+
+class QFrame;
+class QHBoxLayout;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QScrollArea;
+class QToolButton;
+class QVBoxLayout;
+
+namespace tambelio {
+
+class AppController;
+class EmptyState;
+class PullIndicator;
+class Spinner;
+class TitleBar;
+
+enum class InsideSort { oldest, newest, plate };
+
+// The stays of the active parking that have no exit yet: filtered by vehicle type, searched
+// by plate or ticket number, in one of three orders. Tapping a stay opens its sheet; pulling
+// the list down (or F5) reloads it.
+class InsideScreen : public Page {
+    Q_OBJECT
+public:
+    // Pulled down this far past the top, the list reloads when released.
+    static constexpr int kPullThreshold = 70;
+
+    explicit InsideScreen(AppController& controller, QWidget* parent = nullptr);
+
+    const std::optional<VehicleType>& vehicleFilter() const { return m_vehicleFilter; }
+    InsideSort sort() const { return m_sort; }
+    const QString& query() const { return m_query; }
+    // The stays loaded for the current filter; none until the first load.
+    const std::optional<std::vector<ParkingSession>>& sessions() const { return m_sessions; }
+    int loadedRevision() const { return m_loadedRevision; }
+
+    // The loaded stays that match the search, in the chosen order.
+    std::vector<ParkingSession> visible() const;
+    static std::vector<ParkingSession> visible(std::vector<ParkingSession> sessions,
+                                               const QString& query, InsideSort sort);
+
+    // Any change of type reloads; choosing the type already chosen changes nothing.
+    void setVehicleFilter(std::optional<VehicleType> type);
+    void setSort(InsideSort sort);
+    // Asks the store again for the stays inside.
+    void load();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void rebuild();
+    void buildChips();
+    void syncChips();
+    void showList();
+    void showSortMenu();
+    void pulled(int distance);
+    void released();
+    void openSheet(const ParkingSession& session);
+
+    AppController& m_controller;
+    std::optional<VehicleType> m_vehicleFilter;
+    InsideSort m_sort = InsideSort::oldest;
+    QString m_query;
+    std::optional<std::vector<ParkingSession>> m_sessions;
+    int m_loadedRevision = -1;
+
+    TitleBar* m_title;
+    QToolButton* m_sortButton;
+    QMenu* m_sortMenu;
+    QLineEdit* m_search;
+    QHBoxLayout* m_chipRow;
+    std::vector<VehicleType> m_chipTypes;
+    std::vector<QPushButton*> m_chips;
+    QScrollArea* m_scroll;
+    QVBoxLayout* m_contentLayout;
+    Spinner* m_spinner;
+    EmptyState* m_empty = nullptr;
+    QFrame* m_card = nullptr;
+    QSet<std::int64_t> m_shownIds;
+    PullIndicator* m_pull;
+    int m_pullDistance = 0;
+    bool m_armed = false;
+};
+
+}  // namespace tambelio
