@@ -39,6 +39,14 @@ inline constexpr char16_t kPedalBike = 0xeb29;
 inline constexpr char16_t kMoped = 0xeb28;
 inline constexpr char16_t kPerson = 0xe7fd;
 inline constexpr char16_t kReceipt = 0xef6e;
+inline constexpr char16_t kKeyboard = 0xe312;
+inline constexpr char16_t kConfirmationNumber = 0xe638;
+inline constexpr char16_t kCheckCircle = 0xe86c;
+inline constexpr char16_t kBlock = 0xe14b;
+inline constexpr char16_t kWarning = 0xe002;
+inline constexpr char16_t kHelpOutline = 0xe8fd;
+inline constexpr char16_t kQrCode = 0xe00a;
+inline constexpr char16_t kExitToApp = 0xe879;
 }  // namespace icons
 
 // The icon font at `pixelSize`.

@@ -62,6 +62,10 @@ QPushButton[variant="outlined"] { min-height: 46px; background: white; color: #0
 QPushButton[variant="outlined"]:hover { background: #F7F9FC; }
 QPushButton[variant="outlined"]:pressed { background: #EDF1F6; }
 QPushButton[variant="danger"] { background: #DC2626; color: white; }
+QPushButton[variant="success"] { background: #16A34A; color: white; }
+QPushButton[variant="success"]:hover { background: #15803D; }
+QPushButton[variant="success"]:pressed { background: #166534; }
+QPushButton[variant="success"]:disabled { background: rgba(22, 163, 74, 0.45); color: rgba(255, 255, 255, 0.85); }
 QPushButton[variant="text"] { min-height: 36px; background: transparent; color: #0E3A5B; padding: 0 12px; }
 QPushButton[variant="text"]:hover { background: rgba(14, 58, 91, 0.08); }
 QPushButton[variant="text"]:disabled { color: #9CA3AF; }
@@ -122,6 +126,14 @@ QLabel[pinKey="true"] { background: rgba(255, 255, 255, 0.08); border-radius: 18
                         font-weight: 600; }
 QLabel[pinKey="true"][iconKey="true"] { font-weight: 400; }
 QLabel[pinKey="true"]:disabled { color: rgba(255, 255, 255, 0.3); }
+
+QWidget#scan-screen { background: #06131F; }
+QFrame#scan-result { background: white; border: none; border-top-left-radius: 22px;
+                     border-top-right-radius: 22px; }
+QLineEdit#scan-field { min-height: 62px; padding: 0 16px 0 52px; border-radius: 14px; color: #0E3A5B;
+                       border: 2px solid transparent; font-size: 22px; font-weight: 800; }
+QLineEdit#scan-field:focus { border: 2px solid #F2A900; }
+QLineEdit#scan-field:read-only { background: #D5DCE6; color: #4B5563; }
 )");
 }
 
