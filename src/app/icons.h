@@ -48,6 +48,11 @@ inline constexpr char16_t kLogin = 0xea77;
 inline constexpr char16_t kPayments = 0xef63;
 inline constexpr char16_t kSort = 0xe164;
 inline constexpr char16_t kSearch = 0xe8b6;
+inline constexpr char16_t kKeyboard = 0xe312;
+inline constexpr char16_t kConfirmationNumber = 0xe638;
+inline constexpr char16_t kBlock = 0xe14b;
+inline constexpr char16_t kHelpOutline = 0xe8fd;
+inline constexpr char16_t kQrCode = 0xe00a;
 inline constexpr char16_t kExitToApp = 0xe879;
 }  // namespace icons
 

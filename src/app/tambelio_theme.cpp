@@ -151,6 +151,14 @@ QLabel[pinKey="true"] { background: rgba(255, 255, 255, 0.08); border-radius: 18
                         font-weight: 600; }
 QLabel[pinKey="true"][iconKey="true"] { font-weight: 400; }
 QLabel[pinKey="true"]:disabled { color: rgba(255, 255, 255, 0.3); }
+
+QWidget#scan-screen { background: #06131F; }
+QFrame#scan-result { background: white; border: none; border-top-left-radius: 22px;
+                     border-top-right-radius: 22px; }
+QLineEdit#scan-field { min-height: 62px; padding: 0 16px 0 52px; border-radius: 14px; color: #0E3A5B;
+                       border: 2px solid transparent; font-size: 22px; font-weight: 800; }
+QLineEdit#scan-field:focus { border: 2px solid #F2A900; }
+QLineEdit#scan-field:read-only { background: #D5DCE6; color: #4B5563; }
 )");
 }
 

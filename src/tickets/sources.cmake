@@ -1,4 +1,4 @@
-# Tickets: documents, QR payload, rendering and ESC/POS encoding (part of tambelio_core).
+# Tickets: documents, QR payload, ESC/POS encoding, exit scan (part of tambelio_core).
 target_sources(tambelio_core PRIVATE
     tickets/bluetooth_printer.cpp
     tickets/duration_format.cpp
@@ -8,6 +8,7 @@ target_sources(tambelio_core PRIVATE
     tickets/ticket_document.cpp
     tickets/system_printer_api.cpp
     tickets/ticket_qr.cpp
+    tickets/ticket_scan_service.cpp
     tickets/windows_printer.cpp
 )
 if(WIN32)

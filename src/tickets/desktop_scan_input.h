@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QWidget>
+
+class QLineEdit;
+
+namespace tambelio {
+
+// The scan screen's input: a keyboard-wedge reader types the QR code's text and presses
+// Enter, or the guard types the ticket's number. Centred in a column on a dark blue gradient.
+class DesktopScanInput : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kColumnWidth = 420;
+
+    explicit DesktopScanInput(QWidget* parent = nullptr);
+
+    QLineEdit* field() const { return m_field; }
+    bool isInputEnabled() const { return m_enabled; }
+    // Disabled, the field keeps its text and ignores keys. Enabled again, it is cleared and
+    // takes the focus, so the next scan needs no click.
+    void setInputEnabled(bool enabled);
+
+signals:
+    // The field's text, trimmed; never blank.
+    void codeSubmitted(const QString& code);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void submit();
+
+    QLineEdit* m_field = nullptr;
+    bool m_enabled = true;
+};
+
+}  // namespace tambelio

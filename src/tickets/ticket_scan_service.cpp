@@ -1,0 +1,48 @@
+#include "tickets/ticket_scan_service.h"
+
+#include "core/errors.h"
+#include "core/park_session_store.h"
+
+namespace tambelio {
+
+QString name(ScanStatus status) {
+    for (const auto& entry : kScanStatuses) {
+        if (entry.value == status) {
+            return QString::fromUtf16(entry.name);
+        }
+    }
+    return QString::fromUtf16(kScanStatuses.front().name);
+}
+
+TicketScanService::TicketScanService(ParkSessionStore& store, Clock clock)
+    : m_store(store), m_clock(std::move(clock)) {
+}
+
+ScanResult TicketScanService::lookup(const QString& text) const {
+    std::optional<TicketQr> qr = TicketQr::tryParse(text);
+    if (!qr) {
+        return {ScanStatus::invalid, std::nullopt, std::nullopt};
+    }
+    std::optional<ParkingSession> session = m_store.findByTicket(qr->baseNumber);
+    if (!session) {
+        return {ScanStatus::notFound, std::move(qr), std::nullopt};
+    }
+    // A typed number carries no plate. The payload's plate has its spaces removed already,
+    // and letter case is kept on both sides.
+    if (!qr->plate.isEmpty() && qr->plate != QString(session->licensePlate).remove(u' ')) {
+        return {ScanStatus::plateMismatch, std::move(qr), std::move(session)};
+    }
+    const ScanStatus status = session->isInside() ? ScanStatus::inside : ScanStatus::alreadyExited;
+    return {status, std::move(qr), std::move(session)};
+}
+
+ParkingSession TicketScanService::validateExit(const ParkingSession& session) {
+    if (!session.id) {
+        throw StateError(QStringLiteral("Ce séjour n'est pas enregistré."));
+    }
+    const LocalDateTime now = m_clock();
+    m_store.markExited(*session.id, now);
+    return session.copyWith(std::nullopt, now);
+}
+
+}  // namespace tambelio

@@ -1,0 +1,686 @@
+#include <SQLiteCpp/Database.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QToolButton>
+#include <QtTest>
+#include <memory>
+
+#include "app/app_frame.h"
+#include "app/message_bar.h"
+#include "app/overlay_dialog.h"
+#include "app/page_navigator.h"
+#include "app/plate_badge.h"
+#include "app/spinner.h"
+#include "app/tambelio_theme.h"
+#include "core/error_hooks.h"
+#include "core/errors.h"
+#include "core/park_session_store.h"
+#include "support/app_look.h"
+#include "support/test_database.h"
+#include "tickets/desktop_scan_input.h"
+#include "tickets/ticket_scan_screen.h"
+#include "tickets/ticket_scan_service.h"
+
+using namespace tambelio;
+using testing::at;
+
+namespace tambelio {
+// Readable QCOMPARE output.
+char* toString(ScanStatus status) {
+    return qstrdup(name(status).toUtf8().constData());
+}
+}  // namespace tambelio
+
+namespace {
+
+const QString kMotoPayload = QStringLiteral("TMB1|PGA-000001-C|11AB2345|2025-03-14T08:05");
+
+// Three stays on a real database, the clock at 14/03/2025 10:00:
+// PGA-000001 moto "11 AB 2345", 2 helmets, inside; PGA-000002 car without plate, out at 09:30;
+// PGA-000003 bicycle of another parking with the same code, inside.
+struct ScanData {
+    testing::TestDatabase data;
+    testing::FixedClock clock{at("2025-03-14T10:00:00.000")};
+    Parking parking;
+    std::unique_ptr<ParkSessionStore> sessions;
+
+    ScanData() {
+        parking = data.store->createParking(QStringLiteral("Parking de la Gare"),
+                                            at("2025-01-01T08:00:00.000"));
+        parking.helmetPrice = 50;
+        data.store->saveParking(parking);
+        sessions = storeFor(parking);
+        const Parking other = data.store->createParking(QStringLiteral("Place Gambetta"),
+                                                        at("2025-01-02T08:00:00.000"));
+        auto otherSessions = storeFor(other);
+
+        ParkingSession moto = stay(VehicleType::moto, "2025-03-14T08:05:00.000", 200);
+        moto.licensePlate = QStringLiteral("11 AB 2345");
+        moto.plateCaptureMethod = PlateCaptureMethod::manual;
+        moto.helmetCount = 2;
+        moto.helmetPrice = parking.helmetPrice;
+        enter(*sessions, moto);
+        const std::int64_t car =
+            enter(*sessions, stay(VehicleType::voiture, "2025-03-13T18:00:00.000", 500));
+        sessions->markExited(car, at("2025-03-14T09:30:00.000"));
+        enter(*otherSessions, stay(VehicleType::velo, "2025-03-14T07:00:00.000", 100));
+    }
+
+    std::unique_ptr<ParkSessionStore> storeFor(const Parking& p) {
+        return std::make_unique<ParkSessionStore>(*data.db, p, QStringLiteral("dev12345"),
+                                                  QStringLiteral("A"), QStringLiteral("Awa"));
+    }
+
+    static ParkingSession stay(VehicleType type, const char* enteredAt, Money price) {
+        ParkingSession s;
+        s.vehicleType = type;
+        s.enteredAt = at(enteredAt);
+        s.price = price;
+        return s;
+    }
+
+    static std::int64_t enter(ParkSessionStore& store, ParkingSession s) {
+        s.ticketNumber = store.nextTicketBase();
+        return store.save(s);
+    }
+
+    std::unique_ptr<TicketScanService> service() {
+        return std::make_unique<TicketScanService>(*sessions, clock.clock());
+    }
+
+    std::optional<QString> exitedAt(const char* ticket) {
+        SQLite::Statement query(*data.db,
+                                "SELECT exited_at FROM parking_sessions WHERE ticket_number = ?");
+        query.bind(1, ticket);
+        query.executeStep();
+        if (query.getColumn(0).isNull()) {
+            return std::nullopt;
+        }
+        return QString::fromStdString(query.getColumn(0).getString());
+    }
+};
+
+QCoro::Task<void> showPage(PageNavigator* navigator, Page* page) {
+    auto task = navigator->push(page);
+    const QVariant closed = co_await std::move(task);
+    Q_UNUSED(closed);
+}
+
+// The scan screen pushed in a 560 × 940 window, over the stays above.
+struct ScreenFixture : ScanData {
+    AppFrame frame;
+    PageNavigator* navigator = new PageNavigator(new QWidget);
+    QPointer<TicketScanScreen> screen;
+
+    ScreenFixture() {
+        frame.resize(560, 940);
+        frame.setPage(navigator);
+        frame.show();
+        screen = new TicketScanScreen(service(), QStringLiteral("FCFA"));
+        detach(showPage(navigator, screen));
+    }
+
+    QLineEdit* field() const { return screen->findChild<QLineEdit*>(QStringLiteral("scan-field")); }
+
+    // Types as a keyboard-wedge reader does: the characters, then Enter.
+    void scan(const QString& text) const {
+        QTest::keyClicks(field(), text);
+        QTest::keyClick(field(), Qt::Key_Return);
+    }
+
+    // The panel shown; a replaced one may still wait for its deletion.
+    QWidget* panel() const {
+        for (QWidget* p : screen->findChildren<QWidget*>(QStringLiteral("scan-result"))) {
+            if (!p->isHidden()) {
+                return p;
+            }
+        }
+        return nullptr;
+    }
+
+    template <typename T = QWidget>
+    T* inPanel(const QString& name) const {
+        QWidget* p = panel();
+        return p ? p->findChild<T*>(name) : nullptr;
+    }
+
+    QString title() const {
+        auto* label = inPanel<QLabel>(QStringLiteral("result-title"));
+        return label ? label->text() : QString();
+    }
+
+    void click(const QString& name) const {
+        auto* button = inPanel<QPushButton>(name);
+        QVERIFY2(button != nullptr, qPrintable(name));
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+
+    OverlayDialog* dialog() const {
+        return frame.findChild<OverlayDialog*>(QStringLiteral("dialog"));
+    }
+};
+
+}  // namespace
+
+class TestTicketScan : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QVERIFY(testing::applyAppLook()); }
+
+    // --- The service --------------------------------------------------------------------
+
+    void lookup_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<ScanStatus>("status");
+        QTest::addColumn<QString>("number");  // empty: no qr
+        QTest::addColumn<QString>("stay");    // empty: no session
+
+        const QString moto = QStringLiteral("PGA-000001");
+        QTest::newRow("client payload")
+            << kMotoPayload << ScanStatus::inside << QStringLiteral("PGA-000001-C") << moto;
+        QTest::newRow("vehicle payload")
+            << QStringLiteral("TMB1|PGA-000001-M|11AB2345|2025-03-14T08:05") << ScanStatus::inside
+            << QStringLiteral("PGA-000001-M") << moto;
+        QTest::newRow("helmet payload")
+            << QStringLiteral("TMB1|PGA-000001-H2|11AB2345|2025-03-14T08:05") << ScanStatus::inside
+            << QStringLiteral("PGA-000001-H2") << moto;
+        QTest::newRow("typed in lower case, with spaces around")
+            << QStringLiteral("  pga-000001-c ") << ScanStatus::inside
+            << QStringLiteral("PGA-000001-C") << moto;
+        QTest::newRow("typed short") << QStringLiteral("pga001") << ScanStatus::inside
+                                     << QStringLiteral("PGA-000001") << moto;
+        QTest::newRow("plate differs by letter case")
+            << QStringLiteral("TMB1|PGA-000001-C|11ab2345|2025-03-14T08:05")
+            << ScanStatus::plateMismatch << QStringLiteral("PGA-000001-C") << moto;
+        QTest::newRow("plate kept with its spaces")
+            << QStringLiteral("TMB1|PGA-000001-C|11 AB 2345|2025-03-14T08:05")
+            << ScanStatus::plateMismatch << QStringLiteral("PGA-000001-C") << moto;
+        QTest::newRow("another plate")
+            << QStringLiteral("TMB1|PGA-000001-C|22CD9999|2025-03-14T08:05")
+            << ScanStatus::plateMismatch << QStringLiteral("PGA-000001-C") << moto;
+        QTest::newRow("10,000-character plate")
+            << QStringLiteral("TMB1|PGA-000001-C|%1|2025-03-14T08:05").arg(QString(10000, u'Z'))
+            << ScanStatus::plateMismatch << QStringLiteral("PGA-000001-C") << moto;
+        // The plate is checked before the exit.
+        QTest::newRow("a plate for a stay without one, already out")
+            << QStringLiteral("TMB1|PGA-000002-C|11AB2345|2025-03-13T18:00")
+            << ScanStatus::plateMismatch << QStringLiteral("PGA-000002-C")
+            << QStringLiteral("PGA-000002");
+        QTest::newRow("out, payload without plate")
+            << QStringLiteral("TMB1|PGA-000002-C||2025-03-13T18:00") << ScanStatus::alreadyExited
+            << QStringLiteral("PGA-000002-C") << QStringLiteral("PGA-000002");
+        QTest::newRow("out, typed")
+            << QStringLiteral("PGA-000002-V") << ScanStatus::alreadyExited
+            << QStringLiteral("PGA-000002-V") << QStringLiteral("PGA-000002");
+        QTest::newRow("stay of another parking")
+            << QStringLiteral("PGA-000003-C") << ScanStatus::inside
+            << QStringLiteral("PGA-000003-C") << QStringLiteral("PGA-000003");
+        QTest::newRow("unknown number") << QStringLiteral("PGA-000099-C") << ScanStatus::notFound
+                                        << QStringLiteral("PGA-000099-C") << QString();
+        QTest::newRow("unknown payload")
+            << QStringLiteral("TMB1|PGB-000007-C|22CD1234|2025-03-13T18:30") << ScanStatus::notFound
+            << QStringLiteral("PGB-000007-C") << QString();
+        QTest::newRow("payload number in lower case")
+            << QStringLiteral("TMB1|pga-000001-c|11AB2345|2025-03-14T08:05") << ScanStatus::invalid
+            << QString() << QString();
+        QTest::newRow("two pieces")
+            << QStringLiteral("TMB1|PGA-000001-C") << ScanStatus::invalid << QString() << QString();
+        QTest::newRow("not a ticket")
+            << QStringLiteral("HELLO") << ScanStatus::invalid << QString() << QString();
+        QTest::newRow("empty") << QString() << ScanStatus::invalid << QString() << QString();
+        QTest::newRow("10,000 characters")
+            << QString(10000, u'7') << ScanStatus::invalid << QString() << QString();
+        QTest::newRow("SQL in the number") << QStringLiteral("PGA-000001' OR '1'='1")
+                                           << ScanStatus::invalid << QString() << QString();
+    }
+
+    void lookup() {
+        QFETCH(QString, text);
+        QFETCH(ScanStatus, status);
+        QFETCH(QString, number);
+        QFETCH(QString, stay);
+        ScanData f;
+
+        const ScanResult result = f.service()->lookup(text);
+        QCOMPARE(result.status, status);
+        QCOMPARE(result.qr.has_value(), !number.isEmpty());
+        if (result.qr) {
+            QCOMPARE(result.qr->number, number);
+        }
+        QCOMPARE(result.session.has_value(), !stay.isEmpty());
+        if (result.session) {
+            QCOMPARE(result.session->ticketNumber, stay);
+            QCOMPARE(result.session, f.sessions->findByTicket(stay));
+        }
+    }
+
+    void validateExitClosesTheStay_data() {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("client ticket") << kMotoPayload;
+        QTest::newRow("vehicle ticket, typed") << QStringLiteral("PGA-000001-M");
+        QTest::newRow("helmet ticket")
+            << QStringLiteral("TMB1|PGA-000001-H2|11AB2345|2025-03-14T08:05");
+    }
+
+    void validateExitClosesTheStay() {
+        QFETCH(QString, text);
+        ScanData f;
+        auto service = f.service();
+        const ScanResult found = service->lookup(text);
+        QCOMPARE(found.status, ScanStatus::inside);
+        f.clock.set(at("2025-03-14T10:20:30.250"));
+
+        const ParkingSession closed = service->validateExit(*found.session);
+        QCOMPARE(closed.exitedAt, std::optional(at("2025-03-14T10:20:30.250")));
+        // Only the exit time changes in the copy returned.
+        ParkingSession unchanged = closed;
+        unchanged.exitedAt.reset();
+        QCOMPARE(unchanged, *found.session);
+        QCOMPARE(f.exitedAt("PGA-000001"),
+                 std::optional(QStringLiteral("2025-03-14T10:20:30.250")));
+        QCOMPARE(f.data.count("SELECT COUNT(*) FROM parking_sessions WHERE exited_by = 'Awa' "
+                              "AND ticket_number = 'PGA-000001'"),
+                 1);
+        QVERIFY(f.sessions->inside().empty());
+
+        // Any ticket of the stay now reads as used.
+        const ScanResult again = service->lookup(QStringLiteral("PGA-000001-C"));
+        QCOMPARE(again.status, ScanStatus::alreadyExited);
+        QCOMPARE(again.session->exitedAt, closed.exitedAt);
+    }
+
+    void validateExitNeedsAStoredStay() {
+        ScanData f;
+        ParkingSession unsaved = ScanData::stay(VehicleType::moto, "2025-03-14T08:00:00.000", 100);
+        QVERIFY_THROWS_EXCEPTION(StateError, f.service()->validateExit(unsaved));
+    }
+
+    // --- The screen ---------------------------------------------------------------------
+
+    void resultPanels_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QColor>("color");
+        QTest::addColumn<QString>("number");   // empty: none shown
+        QTest::addColumn<QString>("helmet");   // empty: no helmet line
+        QTest::addColumn<QString>("plate");    // the badge, "Sans plaque", or empty: no stay
+        QTest::addColumn<QString>("warning");  // empty: none
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<bool>("note");
+        QTest::addColumn<bool>("validate");
+
+        const QColor green = QColor::fromRgb(colors::kSuccess);
+        const QColor red = QColor::fromRgb(colors::kDanger);
+        const QColor amber = QColor::fromRgb(colors::kAmber);
+        const QStringList motoRows{QStringLiteral("Entrée=14/03/2025 08:05"),
+                                   QStringLiteral("Durée=1 h 55"), QStringLiteral("Casques=2"),
+                                   QStringLiteral("Payé=300 FCFA")};
+        const QString motoPlate = QStringLiteral("11 AB 2345");
+
+        QTest::newRow("client ticket inside")
+            << kMotoPayload << "Au parking" << green << "PGA-000001-C" << QString() << motoPlate
+            << QString() << motoRows << false << true;
+        QTest::newRow("helmet ticket") << "TMB1|PGA-000001-H2|11AB2345|2025-03-14T08:05"
+                                       << "Au parking" << green << "PGA-000001-H2"
+                                       << "Ticket casque n° 2 — rendre le casque" << motoPlate
+                                       << QString() << motoRows << false << true;
+        QTest::newRow("helmet number without index")
+            << "pga-000001-h"
+            << "Au parking" << green << "PGA-000001-H"
+            << "Ticket casque n°  — rendre le casque" << motoPlate << QString() << motoRows << false
+            << true;
+        QTest::newRow("already used")
+            << "PGA-000002"
+            << "Ticket déjà utilisé" << red << "PGA-000002" << QString() << "Sans plaque"
+            << QString()
+            << QStringList{"Entrée=13/03/2025 18:00", "Sortie=14/03/2025 09:30", "Durée=15 h 30",
+                           "Payé=500 FCFA"}
+            << false << false;
+        QTest::newRow("plate differs by letter case")
+            << "TMB1|PGA-000001-C|11ab2345|2025-03-14T08:05"
+            << "Plaque différente !" << red << "PGA-000001-C" << QString() << motoPlate
+            << "Le QR indique « 11ab2345 ». Vérifiez le véhicule." << motoRows << false << false;
+        QTest::newRow("stay of another parking")
+            << "PGA-000003-C"
+            << "Au parking" << green << "PGA-000003-C" << QString() << "Sans plaque" << QString()
+            << QStringList{"Entrée=14/03/2025 07:00", "Durée=3 h 00", "Payé=100 FCFA"} << false
+            << true;
+        QTest::newRow("unknown typed number")
+            << "PGA-000099-C"
+            << "Ticket inconnu sur ce téléphone" << amber << "PGA-000099-C" << QString()
+            << QString() << QString() << QStringList{} << true << false;
+        QTest::newRow("unknown payload")
+            << "TMB1|PGB-000007-C|22CD1234|2025-03-13T18:30"
+            << "Ticket inconnu sur ce téléphone" << amber << "PGB-000007-C" << QString()
+            << QString() << QString()
+            << QStringList{"Plaque (QR)=22CD1234", "Entrée (QR)=13/03/2025 18:30"} << true << false;
+        QTest::newRow("not a ticket")
+            << "HELLO"
+            << "Ce n'est pas un ticket TAMBELIO" << red << QString() << QString() << QString()
+            << QString() << QStringList{} << false << false;
+        QTest::newRow("10,000 characters pasted")
+            << QString(10000, u'A') << "Ce n'est pas un ticket TAMBELIO" << red << QString()
+            << QString() << QString() << QString() << QStringList{} << false << false;
+    }
+
+    void resultPanels() {
+        QFETCH(QString, text);
+        QFETCH(QString, title);
+        QFETCH(QColor, color);
+        QFETCH(QString, number);
+        QFETCH(QString, helmet);
+        QFETCH(QString, plate);
+        QFETCH(QString, warning);
+        QFETCH(QStringList, rows);
+        QFETCH(bool, note);
+        QFETCH(bool, validate);
+        ScreenFixture f;
+        QVERIFY(QTest::qWaitForWindowExposed(&f.frame));
+        QTRY_VERIFY(f.field()->hasFocus());
+        QVERIFY(f.screen->findChild<QLabel*>(QStringLiteral("scan-hint"))->isVisible());
+
+        if (text.size() > 1000) {
+            f.field()->insert(text);  // a paste
+            QTest::keyClick(f.field(), Qt::Key_Enter);
+        } else {
+            f.scan(text);
+        }
+
+        QVERIFY(f.screen->result().has_value());
+        QCOMPARE(f.title(), title);
+        auto* titleLabel = f.inPanel<QLabel>(QStringLiteral("result-title"));
+        QCOMPARE(titleLabel->palette().color(QPalette::WindowText), color);
+        auto* numberLabel = f.inPanel<QLabel>(QStringLiteral("result-number"));
+        QCOMPARE(numberLabel ? numberLabel->text() : QString(), number);
+        auto* helmetLabel = f.inPanel<QLabel>(QStringLiteral("result-helmet"));
+        QCOMPARE(helmetLabel ? helmetLabel->text() : QString(), helmet);
+        auto* badge = f.inPanel<PlateBadge>(QStringLiteral("result-plate"));
+        auto* noPlate = f.inPanel<QLabel>(QStringLiteral("result-no-plate"));
+        QCOMPARE(badge ? badge->text() : noPlate ? noPlate->text() : QString(), plate);
+        auto* warningLabel = f.inPanel<QLabel>(QStringLiteral("result-plate-warning"));
+        QCOMPARE(warningLabel ? warningLabel->text() : QString(), warning);
+        QStringList shown;
+        for (QLabel* value : f.panel()->findChildren<QLabel*>()) {
+            if (value->objectName().startsWith(QStringLiteral("info-"))) {
+                shown << value->objectName().mid(5) + u'=' + value->text();
+            }
+        }
+        QCOMPARE(shown, rows);
+        QCOMPARE(f.inPanel(QStringLiteral("result-note")) != nullptr, note);
+        QCOMPARE(f.inPanel(QStringLiteral("scan-validate")) != nullptr, validate);
+        QVERIFY(f.inPanel<QPushButton>(QStringLiteral("scan-next"))->isVisible());
+
+        // The hint gives way to the panel; the input waits, keeping the text and the focus.
+        QVERIFY(!f.screen->findChild<QLabel*>(QStringLiteral("scan-hint"))->isVisible());
+        QVERIFY(!f.screen->isBusy());
+        QVERIFY(!f.screen->findChild<Spinner*>(QStringLiteral("scan-busy"))->isVisible());
+        QVERIFY(!f.screen->input()->isInputEnabled());
+        QCOMPARE(f.field()->text(), text);
+        QCOMPARE(f.screen->lastCode(), std::optional(text.trimmed()));
+        QCOMPARE(QApplication::focusWidget(), f.field());
+    }
+
+    void validateThenNext() {
+        ScreenFixture f;
+        QVERIFY(QTest::qWaitForWindowExposed(&f.frame));
+        f.scan(kMotoPayload);
+        QCOMPARE(f.title(), QStringLiteral("Au parking"));
+        f.clock.set(at("2025-03-14T10:07:00.000"));
+        QSignalSpy busy(f.screen.data(), &Page::busyChanged);
+
+        f.click(QStringLiteral("scan-validate"));
+        QCOMPARE(f.title(), QStringLiteral("Sortie validée"));
+        QCOMPARE(f.inPanel<QLabel>(QStringLiteral("result-title"))
+                     ->palette()
+                     .color(QPalette::WindowText),
+                 QColor::fromRgb(colors::kSuccess));
+        QCOMPARE(f.inPanel<QLabel>(QStringLiteral("info-Sortie"))->text(),
+                 QStringLiteral("14/03/2025 10:07"));
+        QCOMPARE(f.inPanel<QLabel>(QStringLiteral("info-Durée"))->text(), QStringLiteral("2 h 02"));
+        QCOMPARE(f.inPanel<QLabel>(QStringLiteral("result-number"))->text(),
+                 QStringLiteral("PGA-000001-C"));
+        QVERIFY(f.inPanel(QStringLiteral("scan-validate")) == nullptr);
+        QCOMPARE(f.screen->validatedAt(), std::optional(at("2025-03-14T10:07:00.000")));
+        QCOMPARE(f.screen->result()->status, ScanStatus::alreadyExited);
+        QCOMPARE(f.exitedAt("PGA-000001"),
+                 std::optional(QStringLiteral("2025-03-14T10:07:00.000")));
+        QCOMPARE(busy.count(), 2);
+        QVERIFY(!f.screen->isBusy());
+        QCOMPARE(QApplication::focusWidget(), f.field());
+
+        // Suivant: back to waiting, the field empty and focused for the next scan.
+        f.click(QStringLiteral("scan-next"));
+        QVERIFY(f.panel() == nullptr);
+        QVERIFY(!f.screen->result() && !f.screen->lastCode() && !f.screen->validatedAt());
+        QVERIFY(f.screen->findChild<QLabel*>(QStringLiteral("scan-hint"))->isVisible());
+        QVERIFY(f.screen->input()->isInputEnabled());
+        QVERIFY(!f.field()->isReadOnly());
+        QVERIFY(f.field()->text().isEmpty());
+        QTRY_VERIFY(f.field()->hasFocus());
+
+        // The same ticket again, with no click: now used.
+        f.scan(kMotoPayload);
+        QCOMPARE(f.title(), QStringLiteral("Ticket déjà utilisé"));
+        QCOMPARE(f.inPanel<QLabel>(QStringLiteral("info-Sortie"))->text(),
+                 QStringLiteral("14/03/2025 10:07"));
+        QVERIFY(!f.screen->validatedAt());
+    }
+
+    void keysWhileAResultIsShownAreIgnored() {
+        ScreenFixture f;
+        QVERIFY(QTest::qWaitForWindowExposed(&f.frame));
+        f.scan(kMotoPayload);
+        QWidget* shown = f.panel();
+        const ScanResult first = *f.screen->result();
+
+        // A double Enter, then a second ticket read while the first is shown.
+        QTest::keyClick(f.field(), Qt::Key_Return);
+        f.scan(QStringLiteral("PGA-000002"));
+        QTest::keyClicks(f.field(), QStringLiteral(" "));
+
+        QCOMPARE(f.panel(), shown);
+        QCOMPARE(*f.screen->result(), first);
+        QCOMPARE(f.field()->text(), kMotoPayload);
+        QCOMPARE(f.screen->lastCode(), std::optional(kMotoPayload));
+        QVERIFY(!f.exitedAt("PGA-000001"));
+        QCOMPARE(QApplication::focusWidget(), f.field());
+    }
+
+    void blankEnterDoesNothing_data() {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("empty") << QString();
+        QTest::newRow("spaces") << QStringLiteral("    ");
+    }
+
+    void blankEnterDoesNothing() {
+        QFETCH(QString, text);
+        ScreenFixture f;
+        QVERIFY(QTest::qWaitForWindowExposed(&f.frame));
+        QSignalSpy submitted(f.screen->input(), &DesktopScanInput::codeSubmitted);
+        QSignalSpy busy(f.screen.data(), &Page::busyChanged);
+        f.scan(text);
+        QCOMPARE(submitted.count(), 0);
+        QCOMPARE(busy.count(), 0);
+        QVERIFY(!f.screen->result() && !f.screen->lastCode());
+        QVERIFY(f.screen->input()->isInputEnabled());
+    }
+
+    void inputEnabledAgainIsClearedAndFocused() {
+        DesktopScanInput input;
+        input.resize(560, 600);
+        QLineEdit focusThief;
+        input.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&input));
+        QSignalSpy submitted(&input, &DesktopScanInput::codeSubmitted);
+        QTest::keyClicks(input.field(), QStringLiteral("  PGA-000042 "));
+        QTest::keyClick(input.field(), Qt::Key_Return);
+        QCOMPARE(submitted.count(), 1);
+        QCOMPARE(submitted.at(0).at(0).toString(), QStringLiteral("PGA-000042"));
+
+        input.setInputEnabled(false);
+        QTest::keyClicks(input.field(), QStringLiteral("X"));
+        QTest::keyClick(input.field(), Qt::Key_Return);
+        QCOMPARE(input.field()->text(), QStringLiteral("  PGA-000042 "));
+        QCOMPARE(submitted.count(), 1);
+        // Staying disabled changes nothing.
+        input.setInputEnabled(false);
+        QCOMPARE(input.field()->text(), QStringLiteral("  PGA-000042 "));
+
+        input.field()->clearFocus();
+        input.setInputEnabled(true);
+        QVERIFY(input.field()->text().isEmpty());
+        QVERIFY(!input.field()->isReadOnly());
+        QTRY_VERIFY(input.field()->hasFocus());
+        QCOMPARE(input.field()->placeholderText(), QStringLiteral("PCA-000125"));
+    }
+
+    void manualEntry_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("answer");  // a button's key, "enter" or "escape"
+        QTest::addColumn<QString>("title");   // the title afterwards
+
+        const QString used = QStringLiteral("Ticket déjà utilisé");
+        QTest::newRow("Rechercher") << "pga-000001-c"
+                                    << "manual-search"
+                                    << "Au parking";
+        QTest::newRow("Enter") << " pga 000001 "
+                               << "enter"
+                               << "Au parking";
+        QTest::newRow("Annuler") << "pga-000001-c"
+                                 << "manual-cancel" << used;
+        QTest::newRow("Escape") << "pga-000001-c"
+                                << "escape" << used;
+        QTest::newRow("blank") << "   "
+                               << "manual-search" << used;
+        QTest::newRow("not a ticket") << "HELLO"
+                                      << "manual-search"
+                                      << "Ce n'est pas un ticket TAMBELIO";
+    }
+
+    void manualEntry() {
+        QFETCH(QString, typed);
+        QFETCH(QString, answer);
+        QFETCH(QString, title);
+        ScreenFixture f;
+        QVERIFY(QTest::qWaitForWindowExposed(&f.frame));
+        f.scan(QStringLiteral("PGA-000002"));
+        QCOMPARE(f.title(), QStringLiteral("Ticket déjà utilisé"));
+
+        auto* action = f.screen->findChild<QToolButton*>(QStringLiteral("scan-manual"));
+        QCOMPARE(action->toolTip(), QStringLiteral("Saisir le numéro"));
+        QTest::mouseClick(action, Qt::LeftButton);
+        QPointer<OverlayDialog> dialog = f.dialog();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->findChild<QLabel*>(QStringLiteral("dialog-title"))->text(),
+                 QStringLiteral("N° du ticket"));
+        auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("manual-field"));
+        QCOMPARE(field->placeholderText(), QStringLiteral("PK-000125"));
+        QTRY_VERIFY(field->hasFocus());
+        QCOMPARE(dialog->button(QStringLiteral("manual-cancel"))->text(),
+                 QStringLiteral("Annuler"));
+        QCOMPARE(dialog->button(QStringLiteral("manual-search"))->text(),
+                 QStringLiteral("Rechercher"));
+
+        QTest::keyClicks(field, typed);
+        if (answer == u"enter") {
+            QTest::keyClick(field, Qt::Key_Return);
+        } else if (answer == u"escape") {
+            QTest::keyClick(field, Qt::Key_Escape);
+        } else {
+            QTest::mouseClick(dialog->button(answer), Qt::LeftButton);
+        }
+        QTRY_VERIFY(dialog.isNull());
+        QTRY_COMPARE(f.title(), title);
+        QVERIFY(f.screen->isPushed());
+        QTRY_COMPARE(QApplication::focusWidget(), f.field());
+    }
+
+    void manualEntryReplacesAValidatedExit() {
+        ScreenFixture f;
+        QVERIFY(QTest::qWaitForWindowExposed(&f.frame));
+        f.scan(QStringLiteral("PGA-000001"));
+        f.click(QStringLiteral("scan-validate"));
+        QCOMPARE(f.title(), QStringLiteral("Sortie validée"));
+
+        QTest::mouseClick(f.screen->findChild<QToolButton*>(QStringLiteral("scan-manual")),
+                          Qt::LeftButton);
+        QPointer<OverlayDialog> dialog = f.dialog();
+        QVERIFY(dialog);
+        QTest::keyClicks(dialog->findChild<QLineEdit*>(QStringLiteral("manual-field")),
+                         QStringLiteral("PGA-000001"));
+        QTest::mouseClick(dialog->button(QStringLiteral("manual-search")), Qt::LeftButton);
+        QTRY_COMPARE(f.title(), QStringLiteral("Ticket déjà utilisé"));
+        QVERIFY(!f.screen->validatedAt());
+        QCOMPARE(f.screen->lastCode(), std::optional(QStringLiteral("PGA-000001")));
+    }
+
+    // A second connection holds the database: every statement fails with "database is
+    // locked" once the busy time-out has passed.
+    void databaseFailureLeavesTheScreenUsable() {
+        ScreenFixture f;
+        QVERIFY(QTest::qWaitForWindowExposed(&f.frame));
+        SQLite::Database other(f.data.path().toStdString(), SQLite::OPEN_READWRITE);
+        other.exec("BEGIN EXCLUSIVE");
+        QSignalSpy busy(f.screen.data(), &Page::busyChanged);
+
+        f.scan(kMotoPayload);
+        MessageBar* bar = MessageBar::current(f.screen);
+        QVERIFY(bar != nullptr);
+        QCOMPARE(bar->kind(), MessageKind::failure);
+        QVERIFY2(bar->text().contains(QStringLiteral("database is locked")),
+                 qPrintable(bar->text()));
+        QCOMPARE(busy.count(), 2);
+        QCOMPARE(busy.at(0).at(0).toBool(), true);
+        QVERIFY(!f.screen->isBusy());
+        QVERIFY(!f.screen->result() && !f.screen->lastCode());
+        QVERIFY(f.panel() == nullptr);
+        QVERIFY(f.screen->input()->isInputEnabled());
+        QVERIFY(!f.screen->findChild<Spinner*>(QStringLiteral("scan-busy"))->isVisible());
+        QTRY_VERIFY(f.field()->hasFocus());
+
+        // Once the database answers, the same ticket goes through.
+        other.exec("ROLLBACK");
+        f.scan(kMotoPayload);
+        QCOMPARE(f.title(), QStringLiteral("Au parking"));
+
+        // A failed exit keeps the stay shown inside, ready for another try.
+        other.exec("BEGIN EXCLUSIVE");
+        f.click(QStringLiteral("scan-validate"));
+        bar = MessageBar::current(f.screen);
+        QVERIFY(bar != nullptr);
+        QCOMPARE(bar->kind(), MessageKind::failure);
+        QVERIFY(!f.screen->isBusy());
+        QCOMPARE(f.title(), QStringLiteral("Au parking"));
+        QVERIFY(f.inPanel<QPushButton>(QStringLiteral("scan-validate"))->isEnabled());
+        other.exec("ROLLBACK");
+        QVERIFY(!f.exitedAt("PGA-000001"));
+
+        f.click(QStringLiteral("scan-validate"));
+        QCOMPARE(f.title(), QStringLiteral("Sortie validée"));
+        QVERIFY(f.exitedAt("PGA-000001").has_value());
+    }
+
+    void closingTheScreenWithTheDialogOpen() {
+        ScreenFixture f;
+        QVERIFY(QTest::qWaitForWindowExposed(&f.frame));
+        QTest::mouseClick(f.screen->findChild<QToolButton*>(QStringLiteral("scan-manual")),
+                          Qt::LeftButton);
+        QPointer<OverlayDialog> dialog = f.dialog();
+        QVERIFY(dialog);
+        QTest::keyClicks(dialog->findChild<QLineEdit*>(QStringLiteral("manual-field")),
+                         QStringLiteral("PGA-000001"));
+        delete f.screen.data();
+        QTest::mouseClick(dialog->button(QStringLiteral("manual-search")), Qt::LeftButton);
+        QTRY_VERIFY(dialog.isNull());
+        QVERIFY(!f.exitedAt("PGA-000001"));
+    }
+};
+
+QTEST_MAIN(TestTicketScan)
+#include "test_ticket_scan.moc"
