@@ -7,7 +7,9 @@
 #include "app/app_controller.h"
 #include "app/bottom_nav_bar.h"
 #include "app/cross_fade.h"
+#include "app/home_screen.h"
 #include "app/icons.h"
+#include "app/inside_screen.h"
 #include "app/page.h"
 #include "app/title_bar.h"
 #include "core/error_hooks.h"
@@ -107,7 +109,15 @@ void MainShell::rebuild() {
 }
 
 QWidget* MainShell::buildScreen(ShellTab tab) {
-    // The tab screens arrive one by one; until then a tab shows its title.
+    switch (tab) {
+        case ShellTab::home:
+            return new HomeScreen(m_controller, [this](int position) { selectTab(position); });
+        case ShellTab::inside:
+            return new InsideScreen(m_controller);
+        default:
+            break;
+    }
+    // The other tab screens arrive one by one; until then a tab shows its title.
     auto* page = new Page;
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -67,7 +67,13 @@ VehicleTile::VehicleTile(VehicleType type, Money price, const QString& currency,
     : PressableScale(new TileFace(type, moneyText(price, currency)), std::move(onTap), parent),
       m_type(type),
       m_priceText(moneyText(price, currency)) {
+    setFixedHeight(sizeHint().height());
     setObjectName(QStringLiteral("vehicle-") + QString::fromUtf16(info(type).code).toLower());
+}
+
+void VehicleTile::resizeEvent(QResizeEvent* event) {
+    PressableScale::resizeEvent(event);
+    setFixedHeight(heightForWidth(width()));
 }
 
 int VehicleTile::heightForWidth(int width) const {

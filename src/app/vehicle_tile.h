@@ -21,9 +21,13 @@ public:
     // "1 500 FCFA"
     QString priceText() const { return m_priceText; }
 
-    bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
+
+protected:
+    // Layouts ask a widget with a layout of its own for that layout's height-for-width, not
+    // for ours: the tile keeps its proportions by fixing its height to its width.
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     VehicleType m_type;

@@ -1,6 +1,5 @@
 #include "tickets/printer_settings_screen.h"
 
-#include <QButtonGroup>
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -21,6 +20,7 @@
 #include "app/message_bar.h"
 #include "app/printer_status_dot.h"
 #include "app/section_label.h"
+#include "app/segmented_choice.h"
 #include "app/spinner.h"
 #include "app/tambelio_theme.h"
 #include "app/text_style.h"
@@ -302,27 +302,19 @@ QWidget* PrinterSettingsScreen::buildActiveCard() {
 }
 
 QWidget* PrinterSettingsScreen::buildPaperSelector() {
-    auto* selector = new QWidget;
-    selector->setObjectName(QStringLiteral("paper-selector"));
-    auto* row = new QHBoxLayout(selector);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
-    m_paper = new QButtonGroup(this);
-    m_paper->setExclusive(true);
-    for (std::size_t i = 0; i < kPaperWidths.size(); ++i) {
-        const PaperWidthInfo& paper = kPaperWidths[i];
-        auto* segment = new QPushButton(label(paper.value), selector);
+    QStringList labels;
+    QStringList keys;
+    for (const PaperWidthInfo& paper : kPaperWidths) {
+        labels << label(paper.value);
         // "paper-58", "paper-80": the stored name without its "mm".
-        segment->setObjectName(QStringLiteral("paper-") + name(paper.value).mid(2));
-        segment->setCheckable(true);
-        segment->setCursor(Qt::PointingHandCursor);
-        segment->setProperty("segment", i == 0 ? QStringLiteral("first") : QStringLiteral("last"));
-        m_paper->addButton(segment, static_cast<int>(i));
-        row->addWidget(segment, 1);
-        connect(segment, &QPushButton::clicked, this,
-                guarded([this, value = paper.value] { m_printer.setPaper(value); }));
+        keys << QStringLiteral("paper-") + name(paper.value).mid(2);
     }
-    return selector;
+    m_paper = new SegmentedChoice(labels, keys);
+    m_paper->setObjectName(QStringLiteral("paper-selector"));
+    connect(m_paper, &SegmentedChoice::segmentClicked, this, guarded([this](int index) {
+                m_printer.setPaper(kPaperWidths.at(static_cast<std::size_t>(index)).value);
+            }));
+    return m_paper;
 }
 
 QWidget* PrinterSettingsScreen::buildTestButton() {
@@ -404,10 +396,7 @@ void PrinterSettingsScreen::refresh() {
     // without a printer.
     setEnabledKeepingFocus(this, m_forget, !m_selecting && !m_testing);
 
-    const auto paper = static_cast<int>(m_printer.paper());
-    if (QAbstractButton* segment = m_paper->button(paper)) {
-        segment->setChecked(true);
-    }
+    m_paper->setChosen(static_cast<int>(m_printer.paper()));
 
     setEnabledKeepingFocus(this, m_test, device.has_value() && !m_testing);
     m_testIcon->setVisible(!m_testing);

@@ -8,7 +8,6 @@
 #include "app/page.h"
 #include "tickets/printer_api.h"
 
-class QButtonGroup;
 class QFrame;
 class QLabel;
 class QPushButton;
@@ -20,6 +19,7 @@ namespace tambelio {
 class BluetoothThermalPrinter;
 class ElidedLabel;
 class PrinterStatusDot;
+class SegmentedChoice;
 class Spinner;
 
 // Where the guard chooses the ticket printer among the PC's printers and serial ports, sets
@@ -69,7 +69,7 @@ private:
     ElidedLabel* m_activeName = nullptr;
     QLabel* m_activeSubtitle = nullptr;
     QPushButton* m_forget = nullptr;
-    QButtonGroup* m_paper = nullptr;
+    SegmentedChoice* m_paper = nullptr;
     QPushButton* m_test = nullptr;
     QLabel* m_testIcon = nullptr;
     Spinner* m_testSpinner = nullptr;

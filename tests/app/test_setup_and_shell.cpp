@@ -9,6 +9,8 @@
 #include "app/app_frame.h"
 #include "app/app_root.h"
 #include "app/bottom_nav_bar.h"
+#include "app/home_screen.h"
+#include "app/inside_screen.h"
 #include "app/main_shell.h"
 #include "app/pin_pad.h"
 #include "app/setup_wizard.h"
@@ -128,7 +130,7 @@ private slots:
         QVERIFY(w.shell() != nullptr);
         QCOMPARE(w.shell()->selected(), 0);
         QVERIFY(w.shell()->body()->isVisible());
-        QCOMPARE(w.shell()->body()->findChild<TitleBar*>()->title(), QStringLiteral("Accueil"));
+        QVERIFY(qobject_cast<HomeScreen*>(w.shell()->body()) != nullptr);
     }
 
     void emptyNamesAreRefused() {
@@ -243,7 +245,14 @@ private slots:
             QTest::mouseClick(w.shell()->navBar()->button(i), Qt::LeftButton);
             QCOMPARE(w.shell()->selected(), i);
             QVERIFY(w.shell()->navBar()->button(i)->isChecked());
-            QCOMPARE(w.shell()->body()->findChild<TitleBar*>()->title(), labels[i]);
+            QWidget* body = w.shell()->body();
+            if (i == 0) {
+                QVERIFY(qobject_cast<HomeScreen*>(body) != nullptr);
+            } else if (i == 1) {
+                QVERIFY(qobject_cast<InsideScreen*>(body) != nullptr);
+            } else {
+                QCOMPARE(body->findChild<TitleBar*>()->title(), labels[i]);
+            }
         }
         // A position beyond the tabs shows the last one.
         w.shell()->selectTab(9);

@@ -1,0 +1,387 @@
+#include "app/home_screen.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <chrono>
+
+#include "app/animation.h"
+#include "app/app_controller.h"
+#include "app/bottom_sheet.h"
+#include "app/empty_state.h"
+#include "app/home_header.h"
+#include "app/icons.h"
+#include "app/overlay.h"
+#include "app/page_navigator.h"
+#include "app/pressable_scale.h"
+#include "app/pull_to_refresh.h"
+#include "app/section_label.h"
+#include "app/session_sheet.h"
+#include "app/session_tile.h"
+#include "app/tambelio_theme.h"
+#include "app/text_style.h"
+#include "app/title_bar.h"
+#include "app/vehicle_tile.h"
+#include "core/error_hooks.h"
+#include "plaque/vehicle_entry_screen.h"
+#include "tickets/bluetooth_printer.h"
+#include "tickets/printer_settings_screen.h"
+#include "tickets/ticket_scan_screen.h"
+#include "tickets/ticket_scan_service.h"
+
+namespace tambelio {
+
+namespace {
+
+constexpr int kRecentLimit = 5;
+constexpr auto kRecentWindow = std::chrono::hours(48);
+constexpr int kHistoryTab = 2;
+
+QFrame* divider(QWidget* parent) {
+    auto* line = new QFrame(parent);
+    line->setProperty("divider", true);
+    return line;
+}
+
+// One row of the parking picker.
+QWidget* parkingRow(const Parking& parking, bool active, int index) {
+    auto* face = new QWidget;
+    auto* row = new QHBoxLayout(face);
+    row->setContentsMargins(8, 12, 8, 12);
+    row->setSpacing(14);
+    auto* icon = new QLabel(glyph(icons::kLocalParking), face);
+    icon->setFont(iconFont(24));
+    setTextColor(icon, QColor::fromRgb(colors::kBrandNavy));
+    row->addWidget(icon);
+    auto* name = new QLabel(parking.name, face);
+    setTextStyle(name, 16, QFont::Bold, QColor(0x11, 0x18, 0x27));
+    row->addWidget(name, 1);
+    if (active) {
+        auto* check = new QLabel(glyph(icons::kCheckCircle), face);
+        check->setObjectName(QStringLiteral("parking-active"));
+        check->setFont(iconFont(22));
+        setTextColor(check, QColor::fromRgb(colors::kSuccess));
+        row->addWidget(check);
+    }
+    auto* tap = new PressableScale(face);
+    tap->setObjectName(QStringLiteral("parking-") + parking.id);
+    QObject::connect(tap, &PressableScale::tapped, tap, [tap, index] {
+        if (Overlay* sheet = Overlay::of(tap)) {
+            sheet->close(index);
+        }
+    });
+    return tap;
+}
+
+}  // namespace
+
+HomeScreen::HomeScreen(AppController& controller, std::function<void(int)> onNavigate,
+                       QWidget* parent)
+    : Page(parent), m_controller(controller), m_onNavigate(std::move(onNavigate)) {
+    setAttribute(Qt::WA_StyledBackground, true);
+    setProperty("page", true);
+    setFocusPolicy(Qt::StrongFocus);
+    build();
+    connect(&controller, &AppController::updated, this, guarded([this] { onControllerUpdated(); }));
+    connect(&controller.printer(), &BluetoothThermalPrinter::updated, this,
+            guarded([this] { showPrinterWarning(); }));
+    onControllerUpdated();
+}
+
+void HomeScreen::build() {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    if (!m_controller.activeParking()) {
+        return;
+    }
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("home-content"));
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 20);
+    column->setSpacing(12);
+
+    m_header = new HomeHeader(m_controller, content);
+    connect(m_header, &HomeHeader::parkingPickRequested, this,
+            guarded([this] { detach(pickParking()); }));
+    connect(m_header, &HomeHeader::printerRequested, this,
+            guarded([this] { detach(openPrinterSettings()); }));
+    column->addWidget(m_header);
+    anim::fadeSlideIn(m_header->figures(), QPointF(0, 0.25), anim::duration(400));
+
+    auto* body = new QVBoxLayout;
+    body->setContentsMargins(16, 0, 16, 0);
+    body->setSpacing(12);
+    column->addLayout(body);
+
+    m_printerWarning = new QFrame(content);
+    m_printerWarning->setObjectName(QStringLiteral("printer-warning"));
+    m_printerWarning->setProperty("card", true);
+    auto* warning = new QHBoxLayout(m_printerWarning);
+    warning->setContentsMargins(14, 8, 8, 8);
+    warning->setSpacing(12);
+    auto* warningIcon = new QLabel(glyph(icons::kPrintDisabled), m_printerWarning);
+    warningIcon->setFont(iconFont(24));
+    setTextColor(warningIcon, QColor::fromRgb(colors::kWarning));
+    warning->addWidget(warningIcon);
+    auto* warningText = new QLabel(QStringLiteral("Aucune imprimante choisie"), m_printerWarning);
+    setTextStyle(warningText, 14, QFont::DemiBold, QColor::fromRgb(colors::kWarning));
+    warning->addWidget(warningText, 1);
+    auto* choose = new QPushButton(QStringLiteral("Choisir"), m_printerWarning);
+    choose->setObjectName(QStringLiteral("printer-choose"));
+    choose->setProperty("variant", "text");
+    choose->setCursor(Qt::PointingHandCursor);
+    connect(choose, &QPushButton::clicked, this,
+            guarded([this] { detach(openPrinterSettings()); }));
+    warning->addWidget(choose);
+    body->addWidget(m_printerWarning);
+    showPrinterWarning();
+
+    body->addWidget(new SectionLabel(QStringLiteral("Nouvelle entrée"), nullptr, content));
+    body->addWidget(buildVehicleGrid());
+
+    auto* scan = new QPushButton(QStringLiteral("Scanner un ticket · sortie"), content);
+    scan->setObjectName(QStringLiteral("open-scan"));
+    scan->setProperty("variant", "amber");
+    scan->setIcon(glyphIcon(icons::kQrScanner, QColor::fromRgb(colors::kBrandDark)));
+    scan->setIconSize(QSize(24, 24));
+    scan->setMinimumHeight(58);
+    scan->setCursor(Qt::PointingHandCursor);
+    connect(scan, &QPushButton::clicked, this, guarded([this] { detach(openScan()); }));
+    body->addWidget(scan);
+    anim::fadeSlideIn(scan, QPointF(0, 0.3), anim::duration(320), anim::duration(300));
+
+    body->addSpacing(4);
+    body->addWidget(buildRecentSection());
+    column->addStretch(1);
+
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("home-scroll"));
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setWidget(content);
+    auto* pull = new PullToRefresh(m_scroll);
+    connect(pull, &PullToRefresh::refreshRequested, this, guarded([this] { refresh(); }));
+    layout->addWidget(m_scroll);
+}
+
+QWidget* HomeScreen::buildVehicleGrid() {
+    auto* grid = new QWidget;
+    grid->setObjectName(QStringLiteral("vehicle-grid"));
+    auto* layout = new QGridLayout(grid);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
+    const Parking& parking = *m_controller.activeParking();
+    const ParkingSettings settings = parking.toSettings();
+    int index = 0;
+    for (VehicleType type : parking.vehicles) {
+        auto* tile = new VehicleTile(type, settings.priceOf(type), settings.currency,
+                                     guarded([this, type] { detach(openEntry(type)); }), grid);
+        layout->addWidget(tile, index / 2, index % 2);
+        entrance(tile, index, 60);
+        ++index;
+    }
+    layout->setColumnStretch(0, 1);
+    layout->setColumnStretch(1, 1);
+    return grid;
+}
+
+QWidget* HomeScreen::buildRecentSection() {
+    auto* section = new QWidget;
+    auto* column = new QVBoxLayout(section);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    auto* actions = new QWidget;
+    auto* actionRow = new QHBoxLayout(actions);
+    actionRow->setContentsMargins(0, 0, 0, 0);
+    actionRow->setSpacing(0);
+    QToolButton* reload = makeIconButton(icons::kRefresh, QStringLiteral("Actualiser"),
+                                         QStringLiteral("home-refresh"));
+    reload->setFont(iconFont(20));
+    connect(reload, &QToolButton::clicked, this, guarded([this] { refresh(); }));
+    actionRow->addWidget(reload);
+    auto* all = new QPushButton(QStringLiteral("Tout voir"), actions);
+    all->setObjectName(QStringLiteral("see-all"));
+    all->setProperty("variant", "text");
+    all->setCursor(Qt::PointingHandCursor);
+    connect(all, &QPushButton::clicked, this, guarded([this] {
+                if (m_onNavigate) {
+                    m_onNavigate(kHistoryTab);
+                }
+            }));
+    actionRow->addWidget(all);
+    column->addWidget(new SectionLabel(QStringLiteral("Dernières entrées"), actions, section));
+    m_recentHost = new QVBoxLayout;
+    m_recentHost->setContentsMargins(0, 0, 0, 0);
+    column->addLayout(m_recentHost);
+    showRecent();
+    return section;
+}
+
+void HomeScreen::onControllerUpdated() {
+    if (m_header != nullptr) {
+        m_header->refresh();
+    }
+    if (m_controller.revision() != m_loadedRevision) {
+        m_loadedRevision = m_controller.revision();
+        loadRecent();
+    }
+}
+
+void HomeScreen::refresh() {
+    m_controller.refreshStats();
+    if (m_header != nullptr) {
+        m_header->refresh();
+    }
+    loadRecent();
+}
+
+void HomeScreen::loadRecent() {
+    ParkSessionStore* sessions = m_controller.sessions();
+    if (sessions == nullptr || m_recentHost == nullptr) {
+        return;
+    }
+    // A failure is only logged: the list keeps what it showed.
+    guarded([this, sessions] {
+        const LocalDateTime now = m_controller.clock()();
+        const HistoryFilter filter = HistoryFilter::today(now).copyWith(now - kRecentWindow);
+        m_recent = sessions->history(filter, kRecentLimit);
+        showRecent();
+    })();
+}
+
+void HomeScreen::showRecent() {
+    if (m_recentView != nullptr) {
+        m_recentView->deleteLater();
+        m_recentView->hide();
+    }
+    if (m_recent.empty()) {
+        m_recentView =
+            new EmptyState(icons::kTwoWheeler, QStringLiteral("Aucune entrée récente"),
+                           QStringLiteral("Les véhicules enregistrés apparaîtront ici."));
+        m_recentView->setObjectName(QStringLiteral("recent-empty"));
+    } else {
+        auto* card = new QFrame;
+        card->setObjectName(QStringLiteral("recent-list"));
+        card->setProperty("card", true);
+        auto* rows = new QVBoxLayout(card);
+        rows->setContentsMargins(4, 4, 4, 4);
+        rows->setSpacing(0);
+        const LocalDateTime now = m_controller.clock()();
+        int index = 0;
+        for (const ParkingSession& session : m_recent) {
+            if (index > 0) {
+                rows->addWidget(divider(card));
+            }
+            auto* tile = new SessionTile(session, now, guarded([this, session] {
+                                             detach(showSessionSheet(this, m_controller, session));
+                                         }));
+            tile->setObjectName(QStringLiteral("recent-%1").arg(session.id.value_or(0)));
+            tile->setFramed(false);
+            rows->addWidget(tile);
+            entrance(tile, index);
+            ++index;
+        }
+        m_recentView = card;
+    }
+    m_recentHost->addWidget(m_recentView);
+}
+
+void HomeScreen::showPrinterWarning() {
+    if (m_printerWarning == nullptr) {
+        return;
+    }
+    const bool missing = !m_controller.printer().device().has_value();
+    if (missing && m_printerWarning->isHidden()) {
+        m_printerWarning->show();
+        anim::fadeSlideIn(m_printerWarning, QPointF(-0.15, 0), anim::duration(320));
+    }
+    m_printerWarning->setVisible(missing);
+}
+
+void HomeScreen::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_F5) {
+        refresh();
+        return;
+    }
+    Page::keyPressEvent(event);
+}
+
+QCoro::Task<void> HomeScreen::openEntry(VehicleType type) {
+    AppController& controller = m_controller;
+    PageNavigator* navigator = PageNavigator::of(this);
+    if (navigator == nullptr || controller.sessions() == nullptr || !controller.activeParking()) {
+        co_return;
+    }
+    auto* screen = new VehicleEntryScreen(
+        type, controller.activeParking()->toSettings(), controller.plateOcr(),
+        *controller.sessions(), controller.printer(), controller.photos(), controller.clock());
+    QCoro::Task<QVariant> page = navigator->push(screen);
+    const QVariant result = co_await std::move(page);
+    Q_UNUSED(result);
+    // Whatever happened there: the figures and lists read the store again.
+    controller.changed();
+}
+
+QCoro::Task<void> HomeScreen::openScan() {
+    AppController& controller = m_controller;
+    PageNavigator* navigator = PageNavigator::of(this);
+    if (navigator == nullptr || controller.sessions() == nullptr) {
+        co_return;
+    }
+    auto* screen = new TicketScanScreen(
+        std::make_unique<TicketScanService>(*controller.sessions(), controller.clock()),
+        QStringLiteral("FCFA"));
+    QCoro::Task<QVariant> page = navigator->push(screen);
+    const QVariant result = co_await std::move(page);
+    Q_UNUSED(result);
+    controller.changed();
+}
+
+QCoro::Task<void> HomeScreen::openPrinterSettings() {
+    PageNavigator* navigator = PageNavigator::of(this);
+    if (navigator == nullptr) {
+        co_return;
+    }
+    const auto& parking = m_controller.activeParking();
+    auto* screen =
+        new PrinterSettingsScreen(m_controller.printer(), parking ? parking->name : QString());
+    QCoro::Task<QVariant> page = navigator->push(screen);
+    const QVariant result = co_await std::move(page);
+    Q_UNUSED(result);
+}
+
+QCoro::Task<void> HomeScreen::pickParking() {
+    AppController& controller = m_controller;
+    const std::vector<Parking> parkings = controller.parkings();
+    const auto& active = controller.activeParking();
+    auto* list = new QWidget;
+    list->setObjectName(QStringLiteral("parking-picker"));
+    auto* rows = new QVBoxLayout(list);
+    rows->setContentsMargins(0, 0, 0, 8);
+    rows->setSpacing(0);
+    for (std::size_t i = 0; i < parkings.size(); ++i) {
+        if (i > 0) {
+            rows->addWidget(divider(list));
+        }
+        rows->addWidget(
+            parkingRow(parkings[i], active && active->id == parkings[i].id, static_cast<int>(i)));
+    }
+    QCoro::Task<QVariant> sheet = showBottomSheet(this, list, QStringLiteral("Choisir le parking"));
+    const QVariant chosen = co_await std::move(sheet);
+    if (!chosen.isValid()) {
+        co_return;
+    }
+    const int index = chosen.toInt();
+    if (index >= 0 && index < static_cast<int>(parkings.size())) {
+        controller.switchParking(parkings[static_cast<std::size_t>(index)]);
+    }
+}
+
+}  // namespace tambelio

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QCoroTask>
+#include <functional>
+#include <vector>
+
+#include "app/page.h"
+#include "core/models.h"
+
+class QPushButton;
+class QScrollArea;
+class QVBoxLayout;
+
+namespace tambelio {
+
+class AppController;
+class HomeHeader;
+
+// The guard's working surface, first tab of the shell: the active parking with its live
+// figures, one button per vehicle type to record an entry, the exit scan, and the latest
+// entries of the last two days.
+class HomeScreen : public Page {
+    Q_OBJECT
+public:
+    // `onNavigate` selects a tab of the shell by position.
+    HomeScreen(AppController& controller, std::function<void(int)> onNavigate,
+               QWidget* parent = nullptr);
+
+    const std::vector<ParkingSession>& recent() const { return m_recent; }
+    // The controller's revision the recent list was loaded for; -1 before the first load.
+    int loadedRevision() const { return m_loadedRevision; }
+    QScrollArea* scrollArea() const { return m_scroll; }
+
+    // What pulling the page down does: fresh figures, then the recent list again.
+    void refresh();
+
+    // The flows behind the buttons; each completes when its page or sheet is closed.
+    QCoro::Task<void> openEntry(VehicleType type);
+    QCoro::Task<void> openScan();
+    QCoro::Task<void> pickParking();
+    QCoro::Task<void> openPrinterSettings();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void build();
+    void onControllerUpdated();
+    void loadRecent();
+    void showRecent();
+    void showPrinterWarning();
+    QWidget* buildVehicleGrid();
+    QWidget* buildRecentSection();
+
+    AppController& m_controller;
+    std::function<void(int)> m_onNavigate;
+    std::vector<ParkingSession> m_recent;
+    int m_loadedRevision = -1;
+
+    QScrollArea* m_scroll = nullptr;
+    HomeHeader* m_header = nullptr;
+    QWidget* m_printerWarning = nullptr;
+    QVBoxLayout* m_recentHost = nullptr;
+    QWidget* m_recentView = nullptr;
+};
+
+}  // namespace tambelio

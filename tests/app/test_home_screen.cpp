@@ -1,0 +1,271 @@
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QtTest>
+
+#include "app/bottom_sheet.h"
+#include "app/home_screen.h"
+#include "app/kpi_tile.h"
+#include "app/main_shell.h"
+#include "app/page_navigator.h"
+#include "app/pull_to_refresh.h"
+#include "app/session_tile.h"
+#include "app/vehicle_tile.h"
+#include "plaque/vehicle_entry_screen.h"
+#include "support/app_fixture.h"
+#include "support/app_look.h"
+#include "support/page_window.h"
+#include "tickets/printer_settings_screen.h"
+#include "tickets/ticket_scan_screen.h"
+
+using namespace tambelio;
+using namespace tambelio::testing;
+using namespace std::chrono_literals;
+
+namespace {
+
+const BtDevice kPos58{QStringLiteral("POS-58"), QStringLiteral("printer:POS-58")};
+
+// The signed-in administrator's shell in a 560 × 940 window, on the home tab.
+struct HomeFixture {
+    AppFixture app;
+    AppUser admin;
+    std::unique_ptr<PageWindow> window;
+    QPointer<MainShell> shell;
+
+    explicit HomeFixture(bool printerChosen = true,
+                         std::optional<std::vector<VehicleType>> vehicles = std::nullopt) {
+        admin = app.installed();
+        if (vehicles) {
+            const Parking parking = *app.controller->activeParking();
+            app.controller->saveParking(parking.copyWith(parking.name, parking.prices,
+                                                         parking.helmetPrice,
+                                                         parking.allowEmptyPlate, *vehicles));
+        }
+        app.side->printer.setRetryPause(20ms);
+        if (printerChosen) {
+            QCoro::waitFor(app.side->printer.select(kPos58));
+        }
+        QVERIFY(app.auth->login(admin, QStringLiteral("1234")));
+        shell = new MainShell(*app.controller);
+        window = std::make_unique<PageWindow>(shell);
+    }
+
+    HomeScreen* home() const { return qobject_cast<HomeScreen*>(shell->body()); }
+    PageNavigator* navigator() const { return window->navigator; }
+
+    // A stay stored directly, as another screen would.
+    ParkingSession store(const LocalDateTime& enteredAt, VehicleType type = VehicleType::moto) {
+        ParkingSession s;
+        s.vehicleType = type;
+        s.ticketNumber = app.controller->sessions()->nextTicketBase();
+        s.enteredAt = enteredAt;
+        s.price = 100;
+        s.id = app.controller->sessions()->save(s);
+        return s;
+    }
+};
+
+QString figure(QWidget* root, const char* key) {
+    auto* tile = root->findChild<KpiTile*>(QString::fromLatin1(key));
+    return tile != nullptr ? QString::number(tile->value()) : QStringLiteral("missing");
+}
+
+QStringList recentNumbers(HomeScreen* home) {
+    QStringList numbers;
+    for (const ParkingSession& s : home->recent()) {
+        numbers << s.ticketNumber;
+    }
+    return numbers;
+}
+
+}  // namespace
+
+class TestHomeScreen : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QVERIFY(applyAppLook()); }
+
+    void headerAndTiles() {
+        HomeFixture f(true, std::vector<VehicleType>{VehicleType::velo, VehicleType::moto});
+        HomeScreen* home = f.home();
+        QVERIFY(home != nullptr);
+        QCOMPARE(child<QLabel>(home, QStringLiteral("home-parking"))->text(),
+                 QStringLiteral("Parking Central"));
+        QCOMPARE(child<QLabel>(home, QStringLiteral("home-greeting"))->text(),
+                 QStringLiteral("Bonjour Awa · Administrateur"));
+        QVERIFY(!child(home, QStringLiteral("sync-indicator"))->isVisible());
+        QCOMPARE(child<QToolButton>(home, QStringLiteral("home-printer"))->toolTip(),
+                 QStringLiteral("Imprimante"));
+
+        QList<VehicleTile*> tiles = home->findChildren<VehicleTile*>();
+        std::sort(tiles.begin(), tiles.end(), [](VehicleTile* a, VehicleTile* b) {
+            return std::pair(a->y(), a->x()) < std::pair(b->y(), b->x());
+        });
+        QCOMPARE(tiles.size(), 2);
+        QCOMPARE(tiles[0]->objectName(), QStringLiteral("vehicle-velo"));
+        QCOMPARE(tiles[0]->priceText(), QStringLiteral("50 FCFA"));
+        QCOMPARE(tiles[1]->objectName(), QStringLiteral("vehicle-moto"));
+        QVERIFY(tiles[1]->x() > tiles[0]->x());
+        QCOMPARE(tiles[0]->height(), qRound(tiles[0]->width() / VehicleTile::kAspect));
+
+        QVERIFY(child(home, QStringLiteral("recent-empty"))->isVisible());
+        QCOMPARE(figure(home, "kpi-inside"), QStringLiteral("0"));
+    }
+
+    void entryRecordedShowsWithoutManualRefresh() {
+        HomeFixture f;
+        QTest::mouseClick(child(f.home(), QStringLiteral("vehicle-velo")), Qt::LeftButton);
+        QTRY_VERIFY(qobject_cast<VehicleEntryScreen*>(f.navigator()->top()) != nullptr);
+        auto* entry = qobject_cast<VehicleEntryScreen*>(f.navigator()->top());
+        QTest::mouseClick(child(entry, QStringLiteral("save-print")), Qt::LeftButton);
+        QTRY_VERIFY(entry->clientPrinted());
+        QTest::mouseClick(child(entry, QStringLiteral("finish-no-print")), Qt::LeftButton);
+        QTRY_COMPARE(f.navigator()->depth(), 0);
+
+        HomeScreen* home = f.home();
+        QTRY_COMPARE(figure(home, "kpi-entries"), QStringLiteral("1"));
+        QCOMPARE(figure(home, "kpi-inside"), QStringLiteral("1"));
+        auto* revenue = child<KpiTile>(home, QStringLiteral("kpi-revenue"));
+        QCOMPARE(revenue->value(), 50);
+        QCOMPARE(recentNumbers(home), QStringList{QStringLiteral("PCA-000001")});
+        QVERIFY(child<SessionTile>(home, QStringLiteral("recent-1")) != nullptr);
+        QVERIFY(child(home, QStringLiteral("recent-empty")) == nullptr ||
+                !child(home, QStringLiteral("recent-empty"))->isVisible());
+    }
+
+    void closingAnEntryWithoutSavingStillReloads() {
+        HomeFixture f;
+        HomeScreen* home = f.home();
+        const int before = f.app.controller->revision();
+        QCOMPARE(home->loadedRevision(), before);
+        // Stored behind the home screen's back: only a reload can show it.
+        f.store(f.app.clock.clock()());
+        QTest::mouseClick(child(home, QStringLiteral("vehicle-moto")), Qt::LeftButton);
+        QTRY_VERIFY(f.navigator()->top() != nullptr);
+        QVERIFY(f.navigator()->top()->goBack());
+        QTRY_COMPARE(f.app.controller->revision(), before + 1);
+        QCOMPARE(home->loadedRevision(), before + 1);
+        QCOMPARE(home->recent().size(), std::size_t(1));
+        QCOMPARE(figure(home, "kpi-entries"), QStringLiteral("1"));
+    }
+
+    void recentCoversTheLastTwoDays() {
+        HomeFixture f;
+        const LocalDateTime now = f.app.clock.clock()();
+        f.store(now - 72h);
+        const ParkingSession yesterday = f.store(now - 47h);
+        std::vector<ParkingSession> today;
+        for (int i = 0; i < 6; ++i) {
+            today.push_back(f.store(now - std::chrono::minutes(50 - i)));
+        }
+        f.app.controller->changed();
+        const QStringList shown = recentNumbers(f.home());
+        QCOMPARE(shown.size(), 5);
+        QCOMPARE(shown.front(), today.back().ticketNumber);
+        QVERIFY(!shown.contains(yesterday.ticketNumber));
+
+        HomeFixture g;
+        const LocalDateTime then = g.app.clock.clock()();
+        g.store(then - 72h);
+        const ParkingSession recent = g.store(then - 47h);
+        g.app.controller->changed();
+        QCOMPARE(recentNumbers(g.home()), QStringList{recent.ticketNumber});
+    }
+
+    void pullingDownRefreshes() {
+        HomeFixture f;
+        HomeScreen* home = f.home();
+        f.store(f.app.clock.clock()());
+        QCOMPARE(figure(home, "kpi-entries"), QStringLiteral("0"));
+        QWidget* viewport = home->scrollArea()->viewport();
+        auto* pull = home->findChild<PullToRefresh*>();
+        // A short pull does nothing.
+        QTest::mousePress(viewport, Qt::LeftButton, {}, QPoint(200, 300));
+        QTest::mouseMove(viewport, QPoint(200, 330));
+        QCOMPARE(pull->pull(), 30);
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, QPoint(200, 330));
+        QCOMPARE(figure(home, "kpi-entries"), QStringLiteral("0"));
+        // A long one reloads the figures and the list.
+        QTest::mousePress(viewport, Qt::LeftButton, {}, QPoint(200, 300));
+        QTest::mouseMove(viewport, QPoint(200, 300 + PullToRefresh::kThreshold + 10));
+        QTest::mouseRelease(viewport, Qt::LeftButton, {},
+                            QPoint(200, 300 + PullToRefresh::kThreshold + 10));
+        QCOMPARE(figure(home, "kpi-entries"), QStringLiteral("1"));
+        QCOMPARE(home->recent().size(), std::size_t(1));
+    }
+
+    void printerWarningFollowsTheChoice() {
+        HomeFixture f(false);
+        HomeScreen* home = f.home();
+        QVERIFY(child(home, QStringLiteral("printer-warning"))->isVisible());
+        QTest::mouseClick(child(home, QStringLiteral("printer-choose")), Qt::LeftButton);
+        QTRY_VERIFY(qobject_cast<PrinterSettingsScreen*>(f.navigator()->top()) != nullptr);
+        QCoro::waitFor(f.app.side->printer.select(kPos58));
+        QVERIFY(!child(home, QStringLiteral("printer-warning"))->isVisibleTo(home));
+        QVERIFY(f.navigator()->top()->goBack());
+        QTRY_COMPARE(f.navigator()->depth(), 0);
+        QVERIFY(!child(home, QStringLiteral("printer-warning"))->isVisible());
+        QTest::mouseClick(child(home, QStringLiteral("home-printer")), Qt::LeftButton);
+        QTRY_VERIFY(qobject_cast<PrinterSettingsScreen*>(f.navigator()->top()) != nullptr);
+    }
+
+    void parkingPicker() {
+        HomeFixture f;
+        HomeScreen* home = f.home();
+        QVERIFY(!child(home, QStringLiteral("home-parking-arrow"))->isVisible());
+        QTest::mouseClick(child(home, QStringLiteral("home-parking-block")), Qt::LeftButton);
+        QTest::qWait(50);
+        QVERIFY(home->findChild<BottomSheet*>() == nullptr);
+        QVERIFY(f.window->frame.findChild<BottomSheet*>() == nullptr);
+
+        const Parking second = f.app.controller->createParking(QStringLiteral("Marché"));
+        QVERIFY(child(home, QStringLiteral("home-parking-arrow"))->isVisible());
+        QTest::mouseClick(child(home, QStringLiteral("home-parking-block")), Qt::LeftButton);
+        BottomSheet* sheet = nullptr;
+        QTRY_VERIFY((sheet = f.window->frame.findChild<BottomSheet*>()) != nullptr);
+        QVERIFY(child(sheet, QStringLiteral("parking-active")) != nullptr);
+        QTest::mouseClick(child(sheet, QStringLiteral("parking-") + second.id), Qt::LeftButton);
+        QTRY_COMPARE(f.app.controller->activeParking()->id, second.id);
+        // A fresh home screen for the other parking.
+        QTRY_COMPARE(f.shell->bodyKey(), QStringLiteral("tab-0-") + second.id);
+        QTRY_COMPARE(child<QLabel>(f.home(), QStringLiteral("home-parking"))->text(),
+                     QStringLiteral("Marché"));
+    }
+
+    void guardsCannotPickParkings() {
+        HomeFixture f;
+        f.app.controller->createParking(QStringLiteral("Marché"));
+        const AppUser guard =
+            f.app.addUser(QStringLiteral("Koffi"), QStringLiteral("5678"), UserRole::gardien);
+        QVERIFY(f.app.auth->login(guard, QStringLiteral("5678")));
+        QTRY_COMPARE(child<QLabel>(f.home(), QStringLiteral("home-greeting"))->text(),
+                     QStringLiteral("Bonjour Koffi · Gardien"));
+        QVERIFY(!child(f.home(), QStringLiteral("home-parking-arrow"))->isVisible());
+    }
+
+    void seeAllOpensHistoryAndSignOut() {
+        HomeFixture f;
+        QTest::mouseClick(child(f.home(), QStringLiteral("see-all")), Qt::LeftButton);
+        QTRY_COMPARE(f.shell->selected(), 2);
+        f.shell->selectTab(0);
+        QTRY_VERIFY(f.home() != nullptr);
+        QTest::mouseClick(child(f.home(), QStringLiteral("home-logout")), Qt::LeftButton);
+        QVERIFY(!f.app.auth->currentUser().has_value());
+    }
+
+    void scanPageClosedBumpsTheRevision() {
+        HomeFixture f;
+        const int before = f.app.controller->revision();
+        QTest::mouseClick(child(f.home(), QStringLiteral("open-scan")), Qt::LeftButton);
+        QTRY_VERIFY(qobject_cast<TicketScanScreen*>(f.navigator()->top()) != nullptr);
+        QVERIFY(f.navigator()->top()->goBack());
+        QTRY_COMPARE(f.app.controller->revision(), before + 1);
+    }
+};
+
+QTEST_MAIN(TestHomeScreen)
+#include "test_home_screen.moc"
