@@ -41,6 +41,8 @@ HomeHeader::HomeHeader(AppController& controller, QWidget* parent)
     m_name = new ElidedLabel({}, names);
     m_name->setObjectName(QStringLiteral("home-parking"));
     setTextStyle(m_name, 19, QFont::ExtraBold, Qt::white);
+    // As wide as the name when there is room, so that the arrow follows it; cut when not.
+    m_name->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     m_arrow = new QLabel(glyph(icons::kArrowDown), names);
     m_arrow->setObjectName(QStringLiteral("home-parking-arrow"));
     m_arrow->setFont(iconFont(22));

@@ -305,6 +305,12 @@ void HomeScreen::showPrinterWarning() {
     m_printerWarning->setVisible(missing);
 }
 
+void HomeScreen::showEvent(QShowEvent* event) {
+    Page::showEvent(event);
+    // The page, not its first button, takes the keyboard (F5 refreshes).
+    setFocus(Qt::OtherFocusReason);
+}
+
 void HomeScreen::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_F5) {
         refresh();

@@ -41,6 +41,7 @@ public:
     QCoro::Task<void> openPrinterSettings();
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
