@@ -10,7 +10,6 @@
 // The file is built once in DIR (default: $TMPDIR/tambelio-bench), shared with bench_storage.
 #include <SQLiteCpp/Database.h>
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <QApplication>
 #include <QCoroTask>
@@ -30,10 +29,10 @@
 #include "app/page_navigator.h"
 #include "app/segmented_choice.h"
 #include "app/tambelio_theme.h"
+#include "bench_queue.h"
 #include "core/error_hooks.h"
 #include "core/memory_policy.h"
 #include "core/park_session_store.h"
-#include "cups_fixture.h"
 #include "plaque/plate_ocr_service.h"
 #include "plaque/plate_parser.h"
 #include "plaque/plate_photo_store.h"
@@ -195,16 +194,8 @@ BENCHMARK(scanEnterToResult)
 }  // namespace
 
 int main(int argc, char** argv) {
-    QString dir = QDir::tempPath() + QStringLiteral("/tambelio-bench");
-    std::vector<char*> args;
-    for (int i = 0; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--data-dir=", 11) == 0) {
-            dir = QString::fromLocal8Bit(argv[i] + 11);
-        } else {
-            args.push_back(argv[i]);
-        }
-    }
-    QDir().mkpath(dir);
+    QString dir;
+    std::vector<char*> args = takeDataDirectory(argc, argv, dir);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
@@ -215,17 +206,8 @@ int main(int argc, char** argv) {
     registerParkFonts();
     app.setStyleSheet(buildParkTheme());
 
-    testing::CupsScheduler cups;
-    const QString failure = cups.start();
-    if (!failure.isEmpty()) {
-        std::fprintf(stderr, "Ordonnanceur CUPS : %s\n", qPrintable(failure));
-        return 1;
-    }
-    ::setenv("CUPS_SERVER", cups.socketPath().toLocal8Bit().constData(), 1);
-    testing::RawPrinterListener listener;
-    const QString queue = cups.addRawQueue(QStringLiteral("Caisse_banc"), listener.port());
-    if (!queue.isEmpty()) {
-        std::fprintf(stderr, "File d'impression : %s\n", qPrintable(queue));
+    BenchQueue queue(QStringLiteral("Caisse_banc"));
+    if (!queue.start()) {
         return 1;
     }
 
@@ -242,8 +224,7 @@ int main(int argc, char** argv) {
     gate->spooler = spooler.get();
     gate->printer = std::make_unique<BluetoothThermalPrinter>(std::move(spooler),
                                                               *gate->preferences, gate->clock);
-    QCoro::waitFor(gate->printer->select(
-        {QStringLiteral("Caisse_banc"), QStringLiteral("printer:Caisse_banc")}));
+    QCoro::waitFor(gate->printer->select(queue.device()));
     gate->frame.resize(560, 940);
     gate->frame.setPage(gate->navigator);
     gate->frame.show();

@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "cups_fixture.h"
+#include "bench_queue.h"
 #include "tickets/bluetooth_printer.h"
 #include "tickets/linux_printer.h"
 
@@ -36,24 +36,14 @@ BENCHMARK(printClientTicket)
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    testing::CupsScheduler cups;
-    const QString failure = cups.start();
-    if (!failure.isEmpty()) {
-        std::fprintf(stderr, "Ordonnanceur CUPS : %s\n", qPrintable(failure));
-        return 1;
-    }
-    ::setenv("CUPS_SERVER", cups.socketPath().toLocal8Bit().constData(), 1);
-    testing::RawPrinterListener listener;
-    const QString queue = cups.addRawQueue(QStringLiteral("Caisse_banc"), listener.port());
-    if (!queue.isEmpty()) {
-        std::fprintf(stderr, "File d'impression : %s\n", qPrintable(queue));
+    bench::BenchQueue queue(QStringLiteral("Caisse_banc"));
+    if (!queue.start()) {
         return 1;
     }
     QTemporaryDir prefs;
     QSettings settings(prefs.filePath(QStringLiteral("p.ini")), QSettings::IniFormat);
     BluetoothThermalPrinter printer(std::make_unique<LinuxPrinterApi>(), settings, systemClock());
-    QCoro::waitFor(
-        printer.select({QStringLiteral("Caisse_banc"), QStringLiteral("printer:Caisse_banc")}));
+    QCoro::waitFor(printer.select(queue.device()));
     ParkingSettings parking;
     parking.parkingName = QStringLiteral("Parking de la Gare");
     ParkingSession stay;

@@ -190,16 +190,8 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
-    QString dir = QDir::tempPath() + QStringLiteral("/tambelio-bench");
-    std::vector<char*> args;
-    for (int i = 0; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--data-dir=", 11) == 0) {
-            dir = QString::fromLocal8Bit(argv[i] + 11);
-        } else {
-            args.push_back(argv[i]);
-        }
-    }
-    QDir().mkpath(dir);
+    QString dir;
+    std::vector<char*> args = takeDataDirectory(argc, argv, dir);
     // As the application does at start.
     keepFreedMemoryForReuse();
     int count = static_cast<int>(args.size());

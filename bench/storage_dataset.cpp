@@ -4,9 +4,11 @@
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
 
+#include <QDir>
 #include <QFile>
 #include <QHash>
 #include <cstdio>
+#include <cstring>
 #include <random>
 
 #include "core/park_database.h"
@@ -197,6 +199,20 @@ Dataset openDataset(const DatasetSpec& shape) {
     open.executeStep();
     data.someOpenId = open.getColumn(0).getInt64();
     return data;
+}
+
+std::vector<char*> takeDataDirectory(int argc, char** argv, QString& dir) {
+    dir = QDir::tempPath() + QStringLiteral("/tambelio-bench");
+    std::vector<char*> args;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--data-dir=", 11) == 0) {
+            dir = QString::fromLocal8Bit(argv[i] + 11);
+        } else {
+            args.push_back(argv[i]);
+        }
+    }
+    QDir().mkpath(dir);
+    return args;
 }
 
 }  // namespace tambelio::bench

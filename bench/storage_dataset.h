@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <memory>
+#include <vector>
 
 #include "core/local_date_time.h"
 #include "core/models.h"
@@ -27,6 +28,10 @@ struct Dataset {
     QString someTicket;  // of the main parking, a few days old
     std::int64_t someOpenId = 0;
 };
+
+// Takes "--data-dir=DIR" out of the arguments and makes sure the folder exists: DIR, else
+// $TMPDIR/tambelio-bench. The other arguments are left for Google Benchmark.
+std::vector<char*> takeDataDirectory(int argc, char** argv, QString& dir);
 
 // Opens the file, building it first when missing. Deterministic: the 20-day file holds the
 // same last 20 days as the five-year one.

@@ -298,16 +298,12 @@ QCoro::Task<void> SessionSheet::reprint() {
     }
     const QPointer<SessionSheet> self(this);
     setBusy(true);
-    std::optional<QString> failure;
-    try {
-        const auto& parking = m_controller.activeParking();
-        const TicketBuilder builder(parking ? parking->toSettings() : ParkingSettings{});
-        std::vector<TicketDocument> documents{builder.buildClient(m_session)};
-        auto job = m_controller.printer().printTickets(std::move(documents));
-        co_await std::move(job);
-    } catch (const std::exception& error) {
-        failure = errorText(error);
-    }
+    const auto& parking = m_controller.activeParking();
+    const TicketBuilder builder(parking ? parking->toSettings() : ParkingSettings{});
+    std::vector<TicketDocument> documents{builder.buildClient(m_session)};
+    QCoro::Task<std::optional<QString>> job =
+        m_controller.printer().tryPrintTickets(std::move(documents));
+    const std::optional<QString> failure = co_await std::move(job);
     if (!self) {
         co_return;
     }

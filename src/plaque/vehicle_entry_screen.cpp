@@ -481,13 +481,8 @@ QCoro::Task<void> VehicleEntryScreen::printClient() {
     QPointer<VehicleEntryScreen> self(this);
     setWorking(true);
     std::vector<TicketDocument> tickets{TicketBuilder(m_settings).buildClient(*m_saved)};
-    std::optional<QString> failure;
-    try {
-        QCoro::Task<void> job = m_printer.printTickets(std::move(tickets));
-        co_await std::move(job);
-    } catch (const std::exception& e) {
-        failure = errorText(e);
-    }
+    QCoro::Task<std::optional<QString>> job = m_printer.tryPrintTickets(std::move(tickets));
+    const std::optional<QString> failure = co_await std::move(job);
     if (!self) {
         co_return;
     }
@@ -515,13 +510,8 @@ QCoro::Task<void> VehicleEntryScreen::printSecondary() {
     const auto count = static_cast<int>(tickets.size());
     QPointer<VehicleEntryScreen> self(this);
     setWorking(true);
-    std::optional<QString> failure;
-    try {
-        QCoro::Task<void> job = m_printer.printTickets(std::move(tickets));
-        co_await std::move(job);
-    } catch (const std::exception& e) {
-        failure = errorText(e);
-    }
+    QCoro::Task<std::optional<QString>> job = m_printer.tryPrintTickets(std::move(tickets));
+    const std::optional<QString> failure = co_await std::move(job);
     if (!self) {
         co_return;
     }

@@ -182,6 +182,18 @@ QCoro::Task<void> BluetoothThermalPrinter::printTickets(std::vector<TicketDocume
     }
 }
 
+QCoro::Task<std::optional<QString>> BluetoothThermalPrinter::tryPrintTickets(
+    std::vector<TicketDocument> documents) {
+    std::optional<QString> failure;
+    try {
+        QCoro::Task<void> job = printTickets(std::move(documents));
+        co_await std::move(job);
+    } catch (const std::exception& e) {
+        failure = errorText(e);
+    }
+    co_return failure;
+}
+
 TicketDocument BluetoothThermalPrinter::testTicket(const QString& parkingName) const {
     ParkingSession stay;
     stay.vehicleType = VehicleType::moto;

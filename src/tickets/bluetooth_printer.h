@@ -50,6 +50,8 @@ public:
     void setPaper(PaperWidth paper);
     // One job per ticket, in order; raises on the first ticket that cannot be printed.
     QCoro::Task<void> printTickets(std::vector<TicketDocument> documents);
+    // The same, giving the text to show when it fails instead of raising.
+    QCoro::Task<std::optional<QString>> tryPrintTickets(std::vector<TicketDocument> documents);
     // A vehicle ticket of a made-up stay ending with "TEST 58 mm OK" and "IMPRIMANTE PRETE".
     QCoro::Task<void> printTest(QString parkingName);
     // The test ticket printTest sends.
