@@ -90,6 +90,10 @@ QPushButton[variant="success"] { background: #16A34A; color: white; }
 QPushButton[variant="success"]:hover { background: #15803D; }
 QPushButton[variant="success"]:pressed { background: #166534; }
 QPushButton[variant="success"]:disabled { background: rgba(22, 163, 74, 0.45); color: rgba(255, 255, 255, 0.8); }
+QCheckBox { spacing: 10px; }
+QCheckBox::indicator { width: 18px; height: 18px; border-radius: 6px; border: 2px solid #9CA3AF; background: white; }
+QCheckBox::indicator:checked { background: #0E3A5B; border-color: #0E3A5B; image: url(:/assets/icons/check.svg); }
+QCheckBox::indicator:focus { border-color: #F2A900; }
 
 QLineEdit { min-height: 44px; padding: 0 12px; border-radius: 12px; background: white;
             border: 1px solid #E3E7EE; font-size: 15px; selection-background-color: #1B5E8C; }

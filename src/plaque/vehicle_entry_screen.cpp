@@ -299,7 +299,7 @@ QWidget* VehicleEntryScreen::buildPhaseTwo() {
         setTextStyle(box, 15, QFont::Bold, kInk);
         rowLayout->addWidget(box);
         QLabel* sub = text(subtitle, 13, QFont::Normal, QColor::fromRgb(colors::kNeutral), row);
-        sub->setIndent(28);
+        sub->setIndent(32);
         rowLayout->addWidget(sub);
         if (subLabel != nullptr) {
             *subLabel = sub;
