@@ -11,6 +11,7 @@
 #include "app/main_shell.h"
 #include "app/page_navigator.h"
 #include "app/pull_to_refresh.h"
+#include "app/session_sheet.h"
 #include "app/session_tile.h"
 #include "app/vehicle_tile.h"
 #include "plaque/vehicle_entry_screen.h"
@@ -135,6 +136,12 @@ private slots:
         QVERIFY(child<SessionTile>(home, QStringLiteral("recent-1")) != nullptr);
         QVERIFY(child(home, QStringLiteral("recent-empty")) == nullptr ||
                 !child(home, QStringLiteral("recent-empty"))->isVisible());
+
+        // A recent entry opens its stay sheet.
+        QTest::mouseClick(child(home, QStringLiteral("recent-1")), Qt::LeftButton);
+        SessionSheet* sheet = nullptr;
+        QTRY_VERIFY((sheet = f.window->frame.findChild<SessionSheet*>()) != nullptr);
+        QCOMPARE(sheet->session().ticketNumber, QStringLiteral("PCA-000001"));
     }
 
     void closingAnEntryWithoutSavingStillReloads() {
