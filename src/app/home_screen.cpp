@@ -291,6 +291,8 @@ void HomeScreen::showRecent() {
         m_recentView = card;
     }
     m_recentHost->addWidget(m_recentView);
+    // Now, not at the next turn of the event loop: a tap may follow at once.
+    m_recentView->show();
 }
 
 void HomeScreen::showPrinterWarning() {

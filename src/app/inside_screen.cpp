@@ -22,6 +22,7 @@
 #include "app/empty_state.h"
 #include "app/icons.h"
 #include "app/message_bar.h"
+#include "app/pull_to_refresh.h"
 #include "app/session_sheet.h"
 #include "app/session_tile.h"
 #include "app/spinner.h"
@@ -37,7 +38,6 @@ namespace {
 
 // Stays entered this long ago or more show their entry date on their row.
 constexpr auto kDatedAfter = std::chrono::hours(20);
-constexpr int kIndicator = 36;
 
 struct SortChoice {
     InsideSort sort;
@@ -56,45 +56,6 @@ QString withoutSpaces(QString text) {
 }
 
 }  // namespace
-
-// The round arrow that follows the finger while the list is pulled down past its top; navy
-// once the pull is far enough to reload on release.
-class PullIndicator : public QWidget {
-public:
-    explicit PullIndicator(QWidget* parent) : QWidget(parent) {
-        setObjectName(QStringLiteral("inside-pull"));
-        setFixedSize(kIndicator, kIndicator);
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        hide();
-    }
-
-    void setPull(qreal progress, bool armed) {
-        m_progress = progress;
-        m_armed = armed;
-        setVisible(progress > 0.0);
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setOpacity(std::min(1.0, 0.3 + m_progress));
-        painter.setPen(QColor::fromRgb(colors::kHairline));
-        painter.setBrush(Qt::white);
-        painter.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
-        painter.translate(width() / 2.0, height() / 2.0);
-        painter.rotate(300.0 * m_progress);
-        painter.translate(-width() / 2.0, -height() / 2.0);
-        painter.setFont(iconFont(22));
-        painter.setPen(QColor::fromRgb(m_armed ? colors::kBrandNavy : colors::kNeutral));
-        painter.drawText(rect(), Qt::AlignCenter, glyph(icons::kRefresh));
-    }
-
-private:
-    qreal m_progress = 0.0;
-    bool m_armed = false;
-};
 
 InsideScreen::InsideScreen(AppController& controller, QWidget* parent)
     : Page(parent), m_controller(controller) {
@@ -160,25 +121,8 @@ InsideScreen::InsideScreen(AppController& controller, QWidget* parent)
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setWidget(content);
-    // Kinetic dragging as on a phone; a short list can still be pulled past its top.
-    QScroller::grabGesture(m_scroll->viewport(), QScroller::LeftMouseButtonGesture);
-    QScroller* scroller = QScroller::scroller(m_scroll->viewport());
-    QScrollerProperties properties = scroller->scrollerProperties();
-    properties.setScrollMetric(QScrollerProperties::VerticalOvershootPolicy,
-                               QVariant::fromValue(QScrollerProperties::OvershootAlwaysOn));
-    properties.setScrollMetric(QScrollerProperties::HorizontalOvershootPolicy,
-                               QVariant::fromValue(QScrollerProperties::OvershootAlwaysOff));
-    properties.setScrollMetric(QScrollerProperties::OvershootDragDistanceFactor, 0.3);
-    scroller->setScrollerProperties(properties);
-    m_scroll->viewport()->installEventFilter(this);
-    connect(scroller, &QScroller::stateChanged, this, guarded([this](QScroller::State state) {
-                if (state != QScroller::Dragging) {
-                    released();
-                }
-                if (state == QScroller::Inactive) {
-                    pulled(0);
-                }
-            }));
+    auto* pull = new PullToRefresh(m_scroll);
+    connect(pull, &PullToRefresh::refreshRequested, this, guarded([this] { load(); }));
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -191,8 +135,6 @@ InsideScreen::InsideScreen(AppController& controller, QWidget* parent)
     layout->addWidget(chipScroll);
     layout->addSpacing(10);
     layout->addWidget(m_scroll, 1);
-
-    m_pull = new PullIndicator(this);
 
     auto* refresh = new QShortcut(QKeySequence(Qt::Key_F5), this);
     refresh->setContext(Qt::WidgetWithChildrenShortcut);
@@ -408,40 +350,6 @@ void InsideScreen::showSortMenu() {
 void InsideScreen::openSheet(const ParkingSession& session) {
     auto task = showSessionSheet(this, m_controller, session);
     detach(std::move(task));
-}
-
-bool InsideScreen::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_scroll->viewport() && event->type() == QEvent::Scroll) {
-        // Pulled down at the top, the content is pushed past its start: a negative overshoot.
-        const auto* scroll = static_cast<QScrollEvent*>(event);
-        pulled(qRound(-scroll->overshootDistance().y()));
-    }
-    return Page::eventFilter(watched, event);
-}
-
-void InsideScreen::pulled(int distance) {
-    m_pullDistance = std::max(0, distance);
-    if (QScroller::scroller(m_scroll->viewport())->state() == QScroller::Dragging) {
-        m_armed = m_pullDistance >= kPullThreshold;
-    }
-    const qreal progress = std::min(1.0, m_pullDistance / static_cast<qreal>(kPullThreshold));
-    const int top = m_scroll->y() + std::min(m_pullDistance, kPullThreshold) / 2 - kIndicator / 2;
-    m_pull->move((width() - kIndicator) / 2, std::max(m_scroll->y() + 4, top));
-    m_pull->raise();
-    m_pull->setPull(progress, m_armed);
-}
-
-void InsideScreen::released() {
-    if (!m_armed) {
-        return;
-    }
-    m_armed = false;
-    load();
-}
-
-void InsideScreen::resizeEvent(QResizeEvent* event) {
-    Page::resizeEvent(event);
-    pulled(m_pullDistance);
 }
 
 }  // namespace tambelio

@@ -20,7 +20,6 @@ namespace tambelio {
 
 class AppController;
 class EmptyState;
-class PullIndicator;
 class Spinner;
 class TitleBar;
 
@@ -32,9 +31,6 @@ enum class InsideSort { oldest, newest, plate };
 class InsideScreen : public Page {
     Q_OBJECT
 public:
-    // Pulled down this far past the top, the list reloads when released.
-    static constexpr int kPullThreshold = 70;
-
     explicit InsideScreen(AppController& controller, QWidget* parent = nullptr);
 
     const std::optional<VehicleType>& vehicleFilter() const { return m_vehicleFilter; }
@@ -55,18 +51,12 @@ public:
     // Asks the store again for the stays inside.
     void load();
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-
 private:
     void rebuild();
     void buildChips();
     void syncChips();
     void showList();
     void showSortMenu();
-    void pulled(int distance);
-    void released();
     void openSheet(const ParkingSession& session);
 
     AppController& m_controller;
@@ -89,9 +79,6 @@ private:
     EmptyState* m_empty = nullptr;
     QFrame* m_card = nullptr;
     QSet<std::int64_t> m_shownIds;
-    PullIndicator* m_pull;
-    int m_pullDistance = 0;
-    bool m_armed = false;
 };
 
 }  // namespace tambelio

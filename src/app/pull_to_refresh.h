@@ -1,27 +1,27 @@
 #pragma once
 
 #include <QObject>
-#include <QPoint>
 #include <QPointer>
+#include <QScroller>
 
 class QScrollArea;
 
 namespace tambelio {
 
-class Spinner;
+class PullIndicator;
 
-// Pulling a list down past its top and letting go asks for a refresh, as on a phone. A
-// spinner at the top of the list follows the pull. Presses are only watched, never taken, so
-// the rows under the finger still react to taps.
+// Phone-like scrolling for a list: kinetic dragging with the mouse or a finger, and pulling the
+// list down past its top then letting go asks for a refresh. A round arrow follows the pull
+// and turns navy once it is far enough.
 class PullToRefresh : public QObject {
     Q_OBJECT
 public:
-    // How far, in px, the pointer must travel down from the top of the list.
-    static constexpr int kThreshold = 72;
+    // Pulled down this far past the top, the list asks for a refresh when released.
+    static constexpr int kThreshold = 70;
 
     explicit PullToRefresh(QScrollArea* area);
 
-    // The current pull in px (0 when none).
+    // How far the content is pulled past its top now, in px.
     int pull() const { return m_pull; }
 
 signals:
@@ -31,14 +31,15 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    bool inArea(QObject* watched) const;
-    void setPull(int pull);
+    void pulled(int distance);
+    void onScroller(QScroller::State state);
 
-    QPointer<QScrollArea> m_area;
-    Spinner* m_spinner;
-    QPoint m_start;
-    bool m_tracking = false;
+    // Raw: compared with the watched object only, never followed while it is being destroyed.
+    QWidget* m_viewport;
+    QPointer<QScroller> m_scroller;
+    PullIndicator* m_indicator;
     int m_pull = 0;
+    bool m_armed = false;
 };
 
 }  // namespace tambelio

@@ -2,6 +2,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScroller>
 #include <QToolButton>
 #include <QtTest>
 
@@ -10,7 +11,6 @@
 #include "app/kpi_tile.h"
 #include "app/main_shell.h"
 #include "app/page_navigator.h"
-#include "app/pull_to_refresh.h"
 #include "app/session_sheet.h"
 #include "app/session_tile.h"
 #include "app/vehicle_tile.h"
@@ -138,7 +138,10 @@ private slots:
                 !child(home, QStringLiteral("recent-empty"))->isVisible());
 
         // A recent entry opens its stay sheet.
-        QTest::mouseClick(child(home, QStringLiteral("recent-1")), Qt::LeftButton);
+        QWidget* recent = child(home, QStringLiteral("recent-1"));
+        QVERIFY(recent->isVisible());
+        home->scrollArea()->ensureWidgetVisible(recent);
+        QTest::mouseClick(recent, Qt::LeftButton);
         SessionSheet* sheet = nullptr;
         QTRY_VERIFY((sheet = f.window->frame.findChild<SessionSheet*>()) != nullptr);
         QCOMPARE(sheet->session().ticketNumber, QStringLiteral("PCA-000001"));
@@ -183,26 +186,34 @@ private slots:
         QCOMPARE(recentNumbers(g.home()), QStringList{recent.ticketNumber});
     }
 
+    void pullingDownRefreshes_data() {
+        QTest::addColumn<int>("distance");
+        QTest::addColumn<QString>("entries");
+        QTest::newRow("short pull") << 60 << "0";
+        QTest::newRow("long pull") << 400 << "1";
+    }
     void pullingDownRefreshes() {
+        QFETCH(int, distance);
+        QFETCH(QString, entries);
         HomeFixture f;
         HomeScreen* home = f.home();
+        // Stored behind the screen's back: only a refresh finds it.
         f.store(f.app.clock.clock()());
         QCOMPARE(figure(home, "kpi-entries"), QStringLiteral("0"));
         QWidget* viewport = home->scrollArea()->viewport();
-        auto* pull = home->findChild<PullToRefresh*>();
-        // A short pull does nothing.
-        QTest::mousePress(viewport, Qt::LeftButton, {}, QPoint(200, 300));
-        QTest::mouseMove(viewport, QPoint(200, 330));
-        QCOMPARE(pull->pull(), 30);
-        QTest::mouseRelease(viewport, Qt::LeftButton, {}, QPoint(200, 330));
-        QCOMPARE(figure(home, "kpi-entries"), QStringLiteral("0"));
-        // A long one reloads the figures and the list.
-        QTest::mousePress(viewport, Qt::LeftButton, {}, QPoint(200, 300));
-        QTest::mouseMove(viewport, QPoint(200, 300 + PullToRefresh::kThreshold + 10));
-        QTest::mouseRelease(viewport, Qt::LeftButton, {},
-                            QPoint(200, 300 + PullToRefresh::kThreshold + 10));
-        QCOMPARE(figure(home, "kpi-entries"), QStringLiteral("1"));
-        QCOMPARE(home->recent().size(), std::size_t(1));
+        QPoint pos(viewport->width() / 2, 200);
+        QTest::mousePress(viewport, Qt::LeftButton, {}, pos);
+        // At a finger's pace: the scroller moves the content on its own frame timer.
+        for (int moved = 0; moved < distance; moved += 20) {
+            pos.ry() += 20;
+            QTest::mouseMove(viewport, pos, 16);
+            QTest::qWait(16);
+        }
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, pos, 16);
+        QTRY_COMPARE(QScroller::scroller(viewport)->state(), QScroller::Inactive);
+        QTRY_COMPARE(figure(home, "kpi-entries"), entries);
+        QCOMPARE(home->recent().size(), std::size_t(entries.toInt()));
+        QVERIFY(f.navigator()->depth() == 0);
     }
 
     void printerWarningFollowsTheChoice() {
