@@ -26,7 +26,7 @@ struct BenchQueue {
             std::fprintf(stderr, "Ordonnanceur CUPS : %s\n", qPrintable(failure));
             return false;
         }
-        ::setenv("CUPS_SERVER", cups.socketPath().toLocal8Bit().constData(), 1);
+        cups.useInThisProcess();
         const QString queue = cups.addRawQueue(name, listener.port());
         if (!queue.isEmpty()) {
             std::fprintf(stderr, "File d'impression : %s\n", qPrintable(queue));

@@ -112,8 +112,7 @@ class TestGateDay : public QObject {
 private slots:
     void initTestCase() {
         QVERIFY(applyAppLook());
-        const QByteArray server = m_cups.socketPath().toLocal8Bit();
-        QVERIFY(::setenv("CUPS_SERVER", server.constData(), 1) == 0);
+        QVERIFY(m_cups.useInThisProcess());
         const QString started = m_cups.start();
         QVERIFY2(started.isEmpty(), qPrintable(started));
         QVERIFY(m_listener.listening());

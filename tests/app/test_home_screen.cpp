@@ -17,6 +17,7 @@
 #include "plaque/vehicle_entry_screen.h"
 #include "support/app_fixture.h"
 #include "support/app_look.h"
+#include "support/gestures.h"
 #include "support/page_window.h"
 #include "tickets/printer_settings_screen.h"
 #include "tickets/ticket_scan_screen.h"
@@ -201,16 +202,8 @@ private slots:
         f.store(f.app.clock.clock()());
         QCOMPARE(figure(home, "kpi-entries"), QStringLiteral("0"));
         QWidget* viewport = home->scrollArea()->viewport();
-        QPoint pos(viewport->width() / 2, 200);
-        QTest::mousePress(viewport, Qt::LeftButton, {}, pos);
-        // At a finger's pace: the scroller moves the content on its own frame timer.
-        for (int moved = 0; moved < distance; moved += 20) {
-            pos.ry() += 20;
-            QTest::mouseMove(viewport, pos, 16);
-            QTest::qWait(16);
-        }
-        QTest::mouseRelease(viewport, Qt::LeftButton, {}, pos, 16);
-        QTRY_COMPARE(QScroller::scroller(viewport)->state(), QScroller::Inactive);
+        pullDown(viewport, QPoint(viewport->width() / 2, 200), distance);
+        QVERIFY(!f.window->frame.findChild<QWidget*>(QStringLiteral("vehicle-entry")));
         QTRY_COMPARE(figure(home, "kpi-entries"), entries);
         QCOMPARE(home->recent().size(), std::size_t(entries.toInt()));
         QVERIFY(f.navigator()->depth() == 0);

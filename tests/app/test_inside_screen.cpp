@@ -24,6 +24,7 @@
 #include "escpos_reader.h"
 #include "support/app_fixture.h"
 #include "support/app_look.h"
+#include "support/gestures.h"
 #include "tickets/bluetooth_printer.h"
 #include "tickets/ticket_qr.h"
 
@@ -591,16 +592,7 @@ private slots:
             QWidget* viewport =
                 child<QScrollArea>(w.screen, QStringLiteral("inside-scroll"))->viewport();
             const int distance = gesture == u"pull-far" ? 400 : 60;
-            QPoint pos(viewport->width() / 2, 40);
-            QTest::mousePress(viewport, Qt::LeftButton, {}, pos);
-            // At a finger's pace: the scroller moves the content on its own frame timer.
-            for (int moved = 0; moved < distance; moved += 20) {
-                pos.ry() += 20;
-                QTest::mouseMove(viewport, pos, 16);
-                QTest::qWait(16);
-            }
-            QTest::mouseRelease(viewport, Qt::LeftButton, {}, pos, 16);
-            QTRY_COMPARE(QScroller::scroller(viewport)->state(), QScroller::Inactive);
+            testing::pullDown(viewport, QPoint(viewport->width() / 2, 40), distance);
         }
         if (reloads) {
             QTRY_COMPARE(w.shown().size(), 4);

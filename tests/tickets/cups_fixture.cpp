@@ -1,6 +1,9 @@
 #include "cups_fixture.h"
 
+#include <cups/cups.h>
+
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 
@@ -42,6 +45,15 @@ CupsScheduler::~CupsScheduler() {
 
 QString CupsScheduler::path(const QString& relative) const {
     return m_dir.filePath(relative);
+}
+
+bool CupsScheduler::useInThisProcess() const {
+    const QByteArray server = QFile::encodeName(socketPath());
+    if (::setenv("CUPS_SERVER", server.constData(), 1) != 0) {
+        return false;
+    }
+    cupsSetServer(server.constData());
+    return true;
 }
 
 QString CupsScheduler::socketPath() const {

@@ -29,6 +29,10 @@ public:
 
     // The value for CUPS_SERVER.
     QString socketPath() const;
+    // Points this process's libcups at this scheduler: CUPS_SERVER, which libcups reads in
+    // every thread that first uses it (workers included), and the calling thread's server.
+    // The machine's scheduler is never contacted. False when the variable cannot be set.
+    bool useInThisProcess() const;
     QString errorLogTail(int lines = 25) const;
 
     // Administration through the command-line tools, as a user would; empty on success, else

@@ -188,11 +188,7 @@ private:
 
 private slots:
     void initTestCase() {
-        // libcups reads CUPS_SERVER in every thread that first uses it, workers included; the
-        // machine's scheduler is never contacted.
-        const QByteArray server = QFile::encodeName(m_cups.socketPath());
-        QVERIFY(::setenv("CUPS_SERVER", server.constData(), 1) == 0);
-        cupsSetServer(server.constData());
+        QVERIFY(m_cups.useInThisProcess());
         QVERIFY(m_listener.listening());
         QVERIFY(m_noDevices.isValid());
         m_cupsError = m_cups.start();
