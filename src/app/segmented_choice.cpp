@@ -19,6 +19,8 @@ SegmentedChoice::SegmentedChoice(const QStringList& labels, const QStringList& k
                                                                 : "middle");
         button->setCheckable(true);
         button->setCursor(Qt::PointingHandCursor);
+        // A click leaves the keyboard where it was (the plate field of an entry).
+        button->setFocusPolicy(Qt::TabFocus);
         // The owner sets the checked state; a click only asks.
         connect(button, &QPushButton::clicked, this, [this, i] {
             setChosen(m_chosen);

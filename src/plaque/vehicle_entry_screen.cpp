@@ -44,6 +44,8 @@ QScrollArea* scrolling(QWidget* content, const QString& key) {
     area->setWidgetResizable(true);
     area->setFrameShape(QFrame::NoFrame);
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A click in the form must not take the keyboard from the plate field.
+    area->setFocusPolicy(Qt::NoFocus);
     area->setWidget(content);
     return area;
 }
@@ -125,6 +127,9 @@ VehicleEntryScreen::VehicleEntryScreen(VehicleType type, ParkingSettings setting
     layout->addWidget(m_phases, 1);
     refreshAmounts();
     setError(std::nullopt);
+    // The navigator focuses the page it shows: the guard can type the plate at once, and
+    // Enter saves.
+    setFocusProxy(m_plate);
 }
 
 Money VehicleEntryScreen::total() const {
@@ -196,6 +201,8 @@ QWidget* VehicleEntryScreen::buildForm() {
     m_saveButton->setIcon(glyphIcon(icons::kPrint, Qt::white));
     m_saveButton->setIconSize(QSize(20, 20));
     m_saveButton->setMinimumHeight(56);
+    // A click leaves the keyboard in the plate field.
+    m_saveButton->setFocusPolicy(Qt::TabFocus);
     m_saveButton->setCursor(Qt::PointingHandCursor);
     m_saveSpinner = buttonSpinner(m_saveButton, Qt::white);
     connect(m_saveButton, &QPushButton::clicked, this, guarded([this] { detach(save()); }));
@@ -464,9 +471,12 @@ QCoro::Task<void> VehicleEntryScreen::save() {
         setWorking(false);
         co_return;
     }
+    setFocusProxy(nullptr);
     m_phaseTwo = buildPhaseTwo();
     m_phases->addWidget(m_phaseTwo);
     m_phases->setCurrentWidget(m_phaseTwo);
+    // The page holds the keyboard (Escape still leaves); no option lights up by chance.
+    setFocus(Qt::OtherFocusReason);
     refreshPhaseTwo();
 
     QPointer<VehicleEntryScreen> self(this);

@@ -193,6 +193,7 @@ private slots:
         VehicleEntryScreen* screen = f.open(VehicleType::moto);
         auto* field = key<QLineEdit>(screen, "plate-field");
         QCOMPARE(textOf(screen, "plate-hint"), QStringLiteral("Tapez le numéro, ex. 11AB2345"));
+        QTRY_VERIFY(field->hasFocus());
         QTest::keyClicks(field, "11ab");
         QCOMPARE(field->text(), QStringLiteral("11AB"));
         QCOMPARE(field->cursorPosition(), 4);
@@ -205,6 +206,20 @@ private slots:
         field->selectAll();
         QTest::keyClick(field, Qt::Key_Delete);
         QCOMPARE(textOf(screen, "plate-hint"), QStringLiteral("Tapez le numéro, ex. 11AB2345"));
+    }
+
+    void enterInThePlateFieldSaves() {
+        EntryFixture f;
+        VehicleEntryScreen* screen = f.open(VehicleType::moto);
+        auto* field = key<QLineEdit>(screen, "plate-field");
+        QTRY_VERIFY(field->hasFocus());
+        click(screen, "helmet-1");
+        QVERIFY(field->hasFocus());
+        QTest::keyClicks(field, "11ab2345");
+        QTest::keyClick(field, Qt::Key_Return);
+        QTRY_VERIFY(screen->clientPrinted());
+        QCOMPARE(f.stored(QStringLiteral("PCA-000001"))->licensePlate,
+                 QStringLiteral("11 AB 2345"));
     }
 
     void refusals_data() {
