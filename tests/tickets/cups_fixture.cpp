@@ -286,4 +286,26 @@ RawPrinterListener::RawPrinterListener() {
     m_server.listen(QHostAddress::LocalHost, 0);
 }
 
+bool CupsTestCase::startCups() {
+    if (!m_cups.useInThisProcess() || !m_listener.listening() || !m_noDevices.isValid()) {
+        return false;
+    }
+    m_cupsError = m_cups.start();
+    return true;
+}
+
+QString CupsTestCase::addQueue(const QString& name, bool driver) {
+    m_queues << name;
+    return driver ? m_cups.addDriverQueue(name, m_listener.port())
+                  : m_cups.addRawQueue(name, m_listener.port());
+}
+
+void CupsTestCase::removeAddedQueues() {
+    for (const QString& queue : std::as_const(m_queues)) {
+        m_cups.removeQueue(queue);
+    }
+    m_queues.clear();
+    m_listener.clear();
+}
+
 }  // namespace tambelio::testing

@@ -72,4 +72,27 @@ private:
     QList<QByteArray> m_jobs;
 };
 
+// What the printer tests share: the private scheduler with its listener, an empty device folder
+// (so that only queues are listed), and the queues a test function adds, removed after it.
+// Test classes derive from it and call its steps from their own initTestCase, cleanup and
+// cleanupTestCase slots.
+class CupsTestCase : public QObject {
+protected:
+    CupsScheduler m_cups;
+    QString m_cupsError;  // why the scheduler could not start; empty when it runs
+    RawPrinterListener m_listener;
+    QTemporaryDir m_noDevices;
+    QStringList m_queues;
+
+    // Points libcups at the scheduler and starts it. False when the test process itself
+    // cannot be set up; a scheduler that fails to start is reported through m_cupsError.
+    bool startCups();
+    // Adds a raw queue (or a driver queue) for this test function; empty on success.
+    QString addQueue(const QString& name, bool driver = false);
+    void removeAddedQueues();
+};
+
 }  // namespace tambelio::testing
+
+// Scheduler tests fail, saying why, when the private scheduler could not start.
+#define REQUIRE_CUPS() QVERIFY2(m_cupsError.isEmpty(), qPrintable(m_cupsError))

@@ -154,24 +154,16 @@ struct FakeDevices {
 
 }  // namespace
 
-// The scheduler tests fail, saying why, when the private scheduler could not start.
-#define REQUIRE_CUPS() QVERIFY2(m_cupsError.isEmpty(), qPrintable(m_cupsError))
 #define ADD_QUEUE(...)                                  \
     do {                                                \
         const QString error_ = addQueue(__VA_ARGS__);   \
         QVERIFY2(error_.isEmpty(), qPrintable(error_)); \
     } while (false)
 
-class TestLinuxPrinter : public QObject {
+class TestLinuxPrinter : public CupsTestCase {
     Q_OBJECT
 
 private:
-    CupsScheduler m_cups;
-    QString m_cupsError;
-    RawPrinterListener m_listener;
-    QTemporaryDir m_noDevices;  // an empty /dev, so that only queues are listed
-    QStringList m_queues;
-
     LinuxPrinterOptions options() const {
         LinuxPrinterOptions o;
         o.deviceDir = m_noDevices.path();
@@ -179,28 +171,10 @@ private:
         return o;
     }
 
-    // Adds a queue for this test function; removed again in cleanup().
-    QString addQueue(const QString& name, bool driver = false) {
-        m_queues << name;
-        return driver ? m_cups.addDriverQueue(name, m_listener.port())
-                      : m_cups.addRawQueue(name, m_listener.port());
-    }
-
 private slots:
-    void initTestCase() {
-        QVERIFY(m_cups.useInThisProcess());
-        QVERIFY(m_listener.listening());
-        QVERIFY(m_noDevices.isValid());
-        m_cupsError = m_cups.start();
-    }
+    void initTestCase() { QVERIFY(startCups()); }
 
-    void cleanup() {
-        for (const QString& queue : std::as_const(m_queues)) {
-            m_cups.removeQueue(queue);
-        }
-        m_queues.clear();
-        m_listener.clear();
-    }
+    void cleanup() { removeAddedQueues(); }
 
     void cleanupTestCase() { m_cups.stop(); }
 

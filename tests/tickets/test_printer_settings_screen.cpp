@@ -174,39 +174,16 @@ struct Window {
 
 }  // namespace
 
-#define REQUIRE_CUPS() QVERIFY2(m_cupsError.isEmpty(), qPrintable(m_cupsError))
-
-class TestPrinterSettingsScreen : public QObject {
+class TestPrinterSettingsScreen : public CupsTestCase {
     Q_OBJECT
-
-private:
-    CupsScheduler m_cups;
-    QString m_cupsError;
-    RawPrinterListener m_listener;
-    QTemporaryDir m_noDevices;  // an empty /dev: only queues are listed
-    QStringList m_queues;
-
-    QString addQueue(const QString& name) {
-        m_queues << name;
-        return m_cups.addRawQueue(name, m_listener.port());
-    }
 
 private slots:
     void initTestCase() {
         QVERIFY(applyAppLook());
-        QVERIFY(m_cups.useInThisProcess());
-        QVERIFY(m_listener.listening());
-        QVERIFY(m_noDevices.isValid());
-        m_cupsError = m_cups.start();
+        QVERIFY(startCups());
     }
 
-    void cleanup() {
-        for (const QString& queue : std::as_const(m_queues)) {
-            m_cups.removeQueue(queue);
-        }
-        m_queues.clear();
-        m_listener.clear();
-    }
+    void cleanup() { removeAddedQueues(); }
 
     void cleanupTestCase() { m_cups.stop(); }
 
