@@ -235,10 +235,8 @@ void HomeScreen::onControllerUpdated() {
 }
 
 void HomeScreen::refresh() {
+    // The figures' notification redraws the header; the list reloads even at the same revision.
     m_controller.refreshStats();
-    if (m_header != nullptr) {
-        m_header->refresh();
-    }
     loadRecent();
 }
 

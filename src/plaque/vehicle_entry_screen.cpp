@@ -116,14 +116,14 @@ VehicleEntryScreen::VehicleEntryScreen(VehicleType type, ParkingSettings setting
     setObjectName(QStringLiteral("vehicle-entry"));
     setAttribute(Qt::WA_StyledBackground, true);
     setProperty("page", true);
-    m_titleBar = new TitleBar(QStringLiteral("Entrée ") + label(type).toLower(), this);
-    m_titleBar->setLeadingIcon(vehicleIcon(type), vehicleColor(type));
+    auto* titleBar = new TitleBar(QStringLiteral("Entrée ") + label(type).toLower(), this);
+    titleBar->setLeadingIcon(vehicleIcon(type), vehicleColor(type));
     m_phases = new QStackedWidget(this);
     m_phases->addWidget(buildForm());
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(m_titleBar);
+    layout->addWidget(titleBar);
     layout->addWidget(m_phases, 1);
     refreshAmounts();
     setError(std::nullopt);
@@ -265,16 +265,16 @@ QWidget* VehicleEntryScreen::buildPhaseTwo() {
     statusTexts->setSpacing(2);
     m_clientStatus = text({}, 16, QFont::Bold, kInk, status, QStringLiteral("client-status"));
     statusTexts->addWidget(m_clientStatus);
-    m_clientLine = text(session.ticketNumber + QStringLiteral("-C · ") +
-                            amountText(session.amount(), m_settings.currency),
-                        13, QFont::Medium, QColor::fromRgb(colors::kNeutral), status,
-                        QStringLiteral("client-line"));
-    statusTexts->addWidget(m_clientLine);
+    QLabel* clientLine = text(session.ticketNumber + QStringLiteral("-C · ") +
+                                  amountText(session.amount(), m_settings.currency),
+                              13, QFont::Medium, QColor::fromRgb(colors::kNeutral), status,
+                              QStringLiteral("client-line"));
+    statusTexts->addWidget(clientLine);
     statusRow->addLayout(statusTexts, 1);
     if (session.hasPlate()) {
-        m_plateBadge = new PlateBadge(session.licensePlate, 14, status);
-        m_plateBadge->setObjectName(QStringLiteral("client-plate"));
-        statusRow->addWidget(m_plateBadge, 0, Qt::AlignVCenter);
+        auto* plate = new PlateBadge(session.licensePlate, 14, status);
+        plate->setObjectName(QStringLiteral("client-plate"));
+        statusRow->addWidget(plate, 0, Qt::AlignVCenter);
     }
     column->addWidget(status);
 
@@ -293,47 +293,40 @@ QWidget* VehicleEntryScreen::buildPhaseTwo() {
     auto* optionRows = new QVBoxLayout(options);
     optionRows->setContentsMargins(12, 8, 12, 8);
     optionRows->setSpacing(4);
+    // A checked option row; its check box sets `printIt`.
     auto option = [&](const QString& title, const QString& subtitle, const QString& key,
-                      QCheckBox*& box, QLabel** subLabel) {
+                      bool& printIt) {
         auto* row = new QWidget(options);
         auto* rowLayout = new QVBoxLayout(row);
         rowLayout->setContentsMargins(0, 6, 0, 6);
         rowLayout->setSpacing(0);
-        box = new QCheckBox(title, row);
+        auto* box = new QCheckBox(title, row);
         box->setObjectName(key);
         box->setChecked(true);
         box->setCursor(Qt::PointingHandCursor);
         setTextStyle(box, 15, QFont::Bold, kInk);
+        connect(box, &QCheckBox::toggled, this, [this, &printIt](bool on) {
+            printIt = on;
+            refreshPhaseTwo();
+        });
         rowLayout->addWidget(box);
         QLabel* sub = text(subtitle, 13, QFont::Normal, QColor::fromRgb(colors::kNeutral), row);
         sub->setIndent(32);
         rowLayout->addWidget(sub);
-        if (subLabel != nullptr) {
-            *subLabel = sub;
-        }
         optionRows->addWidget(row);
-        return row;
     };
-    const VehicleTypeInfo& type = info(m_type);
     option(QStringLiteral("Ticket ") + label(m_type).toLower(),
            QStringLiteral("À laisser sur ") + withArticle(m_type) + QStringLiteral(" · ") +
-               session.ticketNumber + QStringLiteral("-") + QString::fromUtf16(type.ticketSuffix),
-           QStringLiteral("opt-vehicle"), m_optVehicle, &m_optVehicleSub);
-    connect(m_optVehicle, &QCheckBox::toggled, this, [this](bool on) {
-        m_printVehicleTicket = on;
-        refreshPhaseTwo();
-    });
+               session.ticketNumber + QStringLiteral("-") +
+               QString::fromUtf16(info(m_type).ticketSuffix),
+           QStringLiteral("opt-vehicle"), m_printVehicleTicket);
     if (session.helmetCount > 0) {
         optionRows->addWidget(divider(options));
-        m_helmetOption = option(QStringLiteral("Ticket%1 casque × %2")
-                                    .arg(session.helmetCount >= 2 ? QStringLiteral("s") : QString())
-                                    .arg(session.helmetCount),
-                                QStringLiteral("À fixer sur chaque casque"),
-                                QStringLiteral("opt-helmets"), m_optHelmets, nullptr);
-        connect(m_optHelmets, &QCheckBox::toggled, this, [this](bool on) {
-            m_printHelmetTickets = on;
-            refreshPhaseTwo();
-        });
+        option(QStringLiteral("Ticket%1 casque × %2")
+                   .arg(session.helmetCount >= 2 ? QStringLiteral("s") : QString())
+                   .arg(session.helmetCount),
+               QStringLiteral("À fixer sur chaque casque"), QStringLiteral("opt-helmets"),
+               m_printHelmetTickets);
     }
     column->addWidget(options);
     column->addStretch(1);

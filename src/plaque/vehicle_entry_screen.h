@@ -8,7 +8,6 @@
 #include "core/local_date_time.h"
 #include "core/models.h"
 
-class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -18,12 +17,10 @@ namespace tambelio {
 
 class BluetoothThermalPrinter;
 class ParkSessionStore;
-class PlateBadge;
 class PlateOcrService;
 class PlatePhotoStore;
 class SegmentedChoice;
 class Spinner;
-class TitleBar;
 
 // Records one vehicle coming in: helmets and plate, the amount, then the stay is stored and
 // the client ticket printed at once; after that, the tickets for the vehicle and the helmets.
@@ -79,7 +76,6 @@ private:
     bool m_printVehicleTicket = true;
     bool m_printHelmetTickets = true;
 
-    TitleBar* m_titleBar;
     QStackedWidget* m_phases;
     // Phase one.
     SegmentedChoice* m_helmetChoice = nullptr;
@@ -96,13 +92,7 @@ private:
     QWidget* m_phaseTwo = nullptr;
     QLabel* m_statusIcon = nullptr;
     QLabel* m_clientStatus = nullptr;
-    QLabel* m_clientLine = nullptr;
-    PlateBadge* m_plateBadge = nullptr;
     QPushButton* m_reprint = nullptr;
-    QCheckBox* m_optVehicle = nullptr;
-    QLabel* m_optVehicleSub = nullptr;
-    QWidget* m_helmetOption = nullptr;
-    QCheckBox* m_optHelmets = nullptr;
     QPushButton* m_finishButton = nullptr;
     QPushButton* m_printButton = nullptr;
     Spinner* m_printSpinner = nullptr;
