@@ -14,6 +14,7 @@
 #include "app/animation.h"
 #include "app/app_controller.h"
 #include "app/bottom_sheet.h"
+#include "app/column_scroll.h"
 #include "app/empty_state.h"
 #include "app/home_header.h"
 #include "app/icons.h"
@@ -160,12 +161,8 @@ void HomeScreen::build() {
     body->addWidget(buildRecentSection());
     column->addStretch(1);
 
-    m_scroll = new QScrollArea(this);
+    m_scroll = columnScroll(content, this);
     m_scroll->setObjectName(QStringLiteral("home-scroll"));
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setWidget(content);
     auto* pull = new PullToRefresh(m_scroll);
     connect(pull, &PullToRefresh::refreshRequested, this, guarded([this] { refresh(); }));
     layout->addWidget(m_scroll);

@@ -19,6 +19,7 @@
 
 #include "app/animation.h"
 #include "app/app_controller.h"
+#include "app/column_scroll.h"
 #include "app/empty_state.h"
 #include "app/icons.h"
 #include "app/message_bar.h"
@@ -115,12 +116,8 @@ InsideScreen::InsideScreen(AppController& controller, QWidget* parent)
     m_contentLayout->addWidget(m_spinner, 1, Qt::AlignCenter);
     m_contentLayout->addStretch();
 
-    m_scroll = new QScrollArea(this);
+    m_scroll = columnScroll(content, this);
     m_scroll->setObjectName(QStringLiteral("inside-scroll"));
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setWidget(content);
     auto* pull = new PullToRefresh(m_scroll);
     connect(pull, &PullToRefresh::refreshRequested, this, guarded([this] { load(); }));
 

@@ -11,6 +11,7 @@
 
 #include "app/animation.h"
 #include "app/app_controller.h"
+#include "app/column_scroll.h"
 #include "app/cross_fade.h"
 #include "app/elided_label.h"
 #include "app/icons.h"
@@ -146,11 +147,7 @@ LoginScreen::LoginScreen(AppController& controller, QWidget* parent)
     auto* centring = new QHBoxLayout(content);
     centring->setContentsMargins(0, 0, 0, 0);
     centring->addWidget(column);
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(content);
+    QScrollArea* scroll = columnScroll(content, this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(scroll);

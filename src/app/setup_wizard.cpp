@@ -11,6 +11,7 @@
 
 #include "app/animation.h"
 #include "app/app_controller.h"
+#include "app/column_scroll.h"
 #include "app/cross_fade.h"
 #include "app/icons.h"
 #include "app/pin_pad.h"
@@ -107,11 +108,7 @@ SetupWizard::SetupWizard(AppController& controller, QWidget* parent)
     m_stepLayout->addWidget(errorLabel);
     m_stepLayout->addStretch();
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(m_stepHost);
+    QScrollArea* scroll = columnScroll(m_stepHost, this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 24, 24, 24);
     layout->setSpacing(28);

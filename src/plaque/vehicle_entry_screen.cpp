@@ -10,6 +10,7 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include "app/column_scroll.h"
 #include "app/elided_label.h"
 #include "app/icons.h"
 #include "app/message_bar.h"
@@ -39,14 +40,10 @@ QString amountText(Money amount, const QString& currency) {
 }
 
 QScrollArea* scrolling(QWidget* content, const QString& key) {
-    auto* area = new QScrollArea;
+    QScrollArea* area = columnScroll(content);
     area->setObjectName(key);
-    area->setWidgetResizable(true);
-    area->setFrameShape(QFrame::NoFrame);
-    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // A click in the form must not take the keyboard from the plate field.
     area->setFocusPolicy(Qt::NoFocus);
-    area->setWidget(content);
     return area;
 }
 

@@ -15,6 +15,7 @@
 #include <functional>
 
 #include "app/animation.h"
+#include "app/column_scroll.h"
 #include "app/elided_label.h"
 #include "app/icons.h"
 #include "app/message_bar.h"
@@ -250,11 +251,7 @@ PrinterSettingsScreen::PrinterSettingsScreen(BluetoothThermalPrinter& printer, Q
     column->addWidget(buildDeviceSection());
     column->addStretch(1);
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(content);
+    QScrollArea* scroll = columnScroll(content, this);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
