@@ -14,6 +14,7 @@
 #include "app/animation.h"
 #include "app/app_controller.h"
 #include "app/bottom_sheet.h"
+#include "app/card_frame.h"
 #include "app/column_scroll.h"
 #include "app/empty_state.h"
 #include "app/home_header.h"
@@ -43,12 +44,6 @@ namespace {
 constexpr int kRecentLimit = 5;
 constexpr auto kRecentWindow = std::chrono::hours(48);
 constexpr int kHistoryTab = 2;
-
-QFrame* divider(QWidget* parent) {
-    auto* line = new QFrame(parent);
-    line->setProperty("divider", true);
-    return line;
-}
 
 // One row of the parking picker.
 QWidget* parkingRow(const Parking& parking, bool active, int index) {
@@ -120,9 +115,8 @@ void HomeScreen::build() {
     body->setSpacing(12);
     column->addLayout(body);
 
-    m_printerWarning = new QFrame(content);
+    m_printerWarning = cardFrame(content);
     m_printerWarning->setObjectName(QStringLiteral("printer-warning"));
-    m_printerWarning->setProperty("card", true);
     auto* warning = new QHBoxLayout(m_printerWarning);
     warning->setContentsMargins(14, 8, 8, 8);
     warning->setSpacing(12);
@@ -262,9 +256,8 @@ void HomeScreen::showRecent() {
                            QStringLiteral("Les véhicules enregistrés apparaîtront ici."));
         m_recentView->setObjectName(QStringLiteral("recent-empty"));
     } else {
-        auto* card = new QFrame;
+        QFrame* card = cardFrame();
         card->setObjectName(QStringLiteral("recent-list"));
-        card->setProperty("card", true);
         auto* rows = new QVBoxLayout(card);
         rows->setContentsMargins(4, 4, 4, 4);
         rows->setSpacing(0);

@@ -19,6 +19,7 @@
 
 #include "app/animation.h"
 #include "app/app_controller.h"
+#include "app/card_frame.h"
 #include "app/column_scroll.h"
 #include "app/empty_state.h"
 #include "app/icons.h"
@@ -298,9 +299,8 @@ void InsideScreen::showList() {
     m_empty = nullptr;
 
     const LocalDateTime now = m_controller.clock()();
-    auto* card = new QFrame;
+    QFrame* card = cardFrame();
     card->setObjectName(QStringLiteral("inside-list"));
-    card->setProperty("card", true);
     auto* list = new QVBoxLayout(card);
     list->setContentsMargins(0, 4, 0, 4);
     list->setSpacing(0);
@@ -308,11 +308,10 @@ void InsideScreen::showList() {
     int position = 0;
     for (const ParkingSession& session : rows) {
         if (position > 0) {
-            auto* divider = new QFrame;
-            divider->setProperty("divider", true);
+            QFrame* line = divider();
             auto* indent = new QHBoxLayout;
             indent->setContentsMargins(68, 0, 0, 0);
-            indent->addWidget(divider);
+            indent->addWidget(line);
             list->addLayout(indent);
         }
         const bool dated = now - session.enteredAt >= kDatedAfter;

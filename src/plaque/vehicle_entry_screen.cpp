@@ -10,6 +10,7 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include "app/card_frame.h"
 #include "app/column_scroll.h"
 #include "app/elided_label.h"
 #include "app/icons.h"
@@ -45,18 +46,6 @@ QScrollArea* scrolling(QWidget* content, const QString& key) {
     // A click in the form must not take the keyboard from the plate field.
     area->setFocusPolicy(Qt::NoFocus);
     return area;
-}
-
-QFrame* card(QWidget* parent) {
-    auto* frame = new QFrame(parent);
-    frame->setProperty("card", true);
-    return frame;
-}
-
-QFrame* divider(QWidget* parent) {
-    auto* line = new QFrame(parent);
-    line->setProperty("divider", true);
-    return line;
 }
 
 // A label and an amount on one line of the amounts card.
@@ -216,7 +205,7 @@ QWidget* VehicleEntryScreen::buildForm() {
 }
 
 QWidget* VehicleEntryScreen::buildAmounts() {
-    QFrame* amounts = card(nullptr);
+    QFrame* amounts = cardFrame();
     amounts->setObjectName(QStringLiteral("amounts"));
     auto* rows = new QVBoxLayout(amounts);
     rows->setContentsMargins(16, 14, 16, 14);
@@ -250,7 +239,7 @@ QWidget* VehicleEntryScreen::buildPhaseTwo() {
     column->setContentsMargins(16, 12, 16, 16);
     column->setSpacing(10);
 
-    QFrame* status = card(content);
+    QFrame* status = cardFrame(content);
     status->setObjectName(QStringLiteral("client-card"));
     auto* statusRow = new QHBoxLayout(status);
     statusRow->setContentsMargins(16, 14, 16, 14);
@@ -285,7 +274,7 @@ QWidget* VehicleEntryScreen::buildPhaseTwo() {
     column->addSpacing(8);
 
     column->addWidget(new SectionLabel(QStringLiteral("Autres tickets"), nullptr, content));
-    QFrame* options = card(content);
+    QFrame* options = cardFrame(content);
     options->setObjectName(QStringLiteral("options"));
     auto* optionRows = new QVBoxLayout(options);
     optionRows->setContentsMargins(12, 8, 12, 8);

@@ -15,6 +15,7 @@
 #include <functional>
 
 #include "app/animation.h"
+#include "app/card_frame.h"
 #include "app/column_scroll.h"
 #include "app/elided_label.h"
 #include "app/icons.h"
@@ -268,9 +269,8 @@ PrinterSettingsScreen::PrinterSettingsScreen(BluetoothThermalPrinter& printer, Q
 PrinterSettingsScreen::~PrinterSettingsScreen() = default;
 
 QWidget* PrinterSettingsScreen::buildActiveCard() {
-    auto* card = new QFrame;
+    QFrame* card = cardFrame();
     card->setObjectName(QStringLiteral("printer-active"));
-    card->setProperty("card", true);
 
     m_dot = new PrinterStatusDot(m_printer.state(), card);
     m_dot->setObjectName(QStringLiteral("printer-active-dot"));
@@ -370,9 +370,8 @@ QWidget* PrinterSettingsScreen::buildDeviceSection() {
     m_empty->setContentsMargins(4, 4, 4, 0);
     column->addWidget(m_empty);
 
-    m_deviceCard = new QFrame;
+    m_deviceCard = cardFrame();
     m_deviceCard->setObjectName(QStringLiteral("printer-devices"));
-    m_deviceCard->setProperty("card", true);
     m_deviceLayout = new QVBoxLayout(m_deviceCard);
     m_deviceLayout->setContentsMargins(6, 6, 6, 6);
     m_deviceLayout->setSpacing(0);
@@ -436,9 +435,7 @@ void PrinterSettingsScreen::rebuildDeviceList() {
     int index = 0;
     for (const BtDevice& device : *m_devices) {
         if (index > 0) {
-            auto* divider = new QFrame(m_deviceCard);
-            divider->setProperty("divider", true);
-            m_deviceLayout->addWidget(divider);
+            m_deviceLayout->addWidget(divider(m_deviceCard));
         }
         auto* row = new DeviceRow(device, guarded([this, device] {
                                       // While a selection runs, no row reacts.

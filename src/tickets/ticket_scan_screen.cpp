@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "app/animation.h"
+#include "app/card_frame.h"
 #include "app/elided_label.h"
 #include "app/icons.h"
 #include "app/message_bar.h"
@@ -343,9 +344,7 @@ QWidget* TicketScanScreen::resultPanel(const ScanResult& result) {
 
     if (result.session) {
         const ParkingSession& stay = *result.session;
-        auto* divider = new QFrame(panel);
-        divider->setProperty("divider", true);
-        layout->addWidget(divider);
+        layout->addWidget(divider(panel));
 
         auto* vehicleRow = new QHBoxLayout;
         vehicleRow->setSpacing(8);
