@@ -24,11 +24,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/animation.h"
 #include "app/app_frame.h"
-#include "app/page_navigator.h"
-#include "app/segmented_choice.h"
-#include "app/tambelio_theme.h"
 #include "bench_queue.h"
 #include "core/error_hooks.h"
 #include "core/memory_policy.h"
@@ -44,6 +40,10 @@
 #include "tickets/ticket_qr.h"
 #include "tickets/ticket_scan_screen.h"
 #include "tickets/ticket_scan_service.h"
+#include "ui/animation.h"
+#include "ui/page_navigator.h"
+#include "ui/segmented_choice.h"
+#include "ui/tambelio_theme.h"
 
 using namespace tambelio;
 using namespace tambelio::bench;

@@ -4,7 +4,7 @@
 
 #include <QDir>
 
-#include "app/app_controller.h"
+#include "core/app_controller.h"
 #include "core/app_paths.h"
 #include "core/auth.h"
 #include "core/await_at_most.h"

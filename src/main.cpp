@@ -5,13 +5,13 @@
 #include <QWidget>
 #include <memory>
 
-#include "app/app_controller.h"
 #include "app/app_root.h"
 #include "app/startup_gate.h"
-#include "app/tambelio_theme.h"
+#include "core/app_controller.h"
 #include "core/instance_lock.h"
 #include "core/memory_policy.h"
 #include "init_services.h"
+#include "ui/tambelio_theme.h"
 
 #define TAMBELIO_APP_EXPORT extern "C" __attribute__((visibility("default")))
 

@@ -3,8 +3,8 @@
 #include <QPainter>
 #include <QResizeEvent>
 
-#include "app/overlay.h"
-#include "app/tambelio_theme.h"
+#include "ui/overlay.h"
+#include "ui/tambelio_theme.h"
 
 namespace tambelio {
 

@@ -2,15 +2,15 @@
 
 #include <QVBoxLayout>
 
-#include "app/animation.h"
-#include "app/app_controller.h"
-#include "app/cross_fade.h"
 #include "app/login_screen.h"
 #include "app/main_shell.h"
-#include "app/page_navigator.h"
 #include "app/setup_wizard.h"
+#include "core/app_controller.h"
 #include "core/auth.h"
 #include "core/error_hooks.h"
+#include "ui/animation.h"
+#include "ui/cross_fade.h"
+#include "ui/page_navigator.h"
 
 namespace tambelio {
 

@@ -2,7 +2,7 @@
 
 #include <SQLiteCpp/Database.h>
 
-#include "app/app_controller.h"
+#include "core/app_controller.h"
 #include "core/auth.h"
 #include "core/park_store.h"
 #include "plaque/plate_ocr_service.h"

@@ -3,8 +3,8 @@
 #include <QHBoxLayout>
 #include <QPainter>
 
-#include "app/icons.h"
-#include "app/tambelio_theme.h"
+#include "ui/icons.h"
+#include "ui/tambelio_theme.h"
 
 namespace tambelio {
 

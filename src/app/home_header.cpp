@@ -7,19 +7,19 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app/app_controller.h"
-#include "app/elided_label.h"
-#include "app/icons.h"
-#include "app/kpi_tile.h"
-#include "app/pressable_scale.h"
-#include "app/printer_status_dot.h"
 #include "app/startup_screen.h"
-#include "app/tambelio_theme.h"
-#include "app/text_style.h"
-#include "app/title_bar.h"
+#include "core/app_controller.h"
 #include "core/auth.h"
 #include "core/error_hooks.h"
 #include "tickets/bluetooth_printer.h"
+#include "ui/elided_label.h"
+#include "ui/icons.h"
+#include "ui/kpi_tile.h"
+#include "ui/pressable_scale.h"
+#include "ui/printer_status_dot.h"
+#include "ui/tambelio_theme.h"
+#include "ui/text_style.h"
+#include "ui/title_bar.h"
 
 namespace tambelio {
 

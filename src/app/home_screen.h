@@ -4,8 +4,8 @@
 #include <functional>
 #include <vector>
 
-#include "app/page.h"
 #include "core/models.h"
+#include "ui/page.h"
 
 class QPushButton;
 class QScrollArea;

@@ -17,22 +17,22 @@
 #include <array>
 #include <chrono>
 
-#include "app/animation.h"
-#include "app/app_controller.h"
-#include "app/card_frame.h"
-#include "app/column_scroll.h"
-#include "app/empty_state.h"
-#include "app/icons.h"
-#include "app/message_bar.h"
-#include "app/pull_to_refresh.h"
 #include "app/session_sheet.h"
-#include "app/session_tile.h"
-#include "app/spinner.h"
-#include "app/tambelio_theme.h"
-#include "app/title_bar.h"
+#include "core/app_controller.h"
 #include "core/error_hooks.h"
 #include "core/errors.h"
 #include "core/park_session_store.h"
+#include "ui/animation.h"
+#include "ui/card_frame.h"
+#include "ui/column_scroll.h"
+#include "ui/empty_state.h"
+#include "ui/icons.h"
+#include "ui/message_bar.h"
+#include "ui/pull_to_refresh.h"
+#include "ui/session_tile.h"
+#include "ui/spinner.h"
+#include "ui/tambelio_theme.h"
+#include "ui/title_bar.h"
 
 namespace tambelio {
 

@@ -4,8 +4,8 @@
 #include <optional>
 #include <vector>
 
-#include "app/page.h"
 #include "core/models.h"
+#include "ui/page.h"
 
 class QFrame;
 class QHBoxLayout;

@@ -9,20 +9,20 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "app/animation.h"
-#include "app/app_controller.h"
-#include "app/column_scroll.h"
-#include "app/cross_fade.h"
-#include "app/elided_label.h"
-#include "app/icons.h"
-#include "app/pin_pad.h"
-#include "app/pressable_scale.h"
 #include "app/startup_screen.h"
-#include "app/tambelio_theme.h"
-#include "app/title_bar.h"
+#include "core/app_controller.h"
 #include "core/auth.h"
 #include "core/error_hooks.h"
 #include "core/park_store.h"
+#include "ui/animation.h"
+#include "ui/column_scroll.h"
+#include "ui/cross_fade.h"
+#include "ui/elided_label.h"
+#include "ui/icons.h"
+#include "ui/pin_pad.h"
+#include "ui/pressable_scale.h"
+#include "ui/tambelio_theme.h"
+#include "ui/title_bar.h"
 
 namespace tambelio {
 

@@ -3,16 +3,16 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "app/animation.h"
-#include "app/app_controller.h"
 #include "app/bottom_nav_bar.h"
-#include "app/cross_fade.h"
 #include "app/home_screen.h"
-#include "app/icons.h"
 #include "app/inside_screen.h"
-#include "app/page.h"
-#include "app/title_bar.h"
+#include "core/app_controller.h"
 #include "core/error_hooks.h"
+#include "ui/animation.h"
+#include "ui/cross_fade.h"
+#include "ui/icons.h"
+#include "ui/page.h"
+#include "ui/title_bar.h"
 
 namespace tambelio {
 

@@ -9,24 +9,23 @@
 #include <QVariantAnimation>
 #include <optional>
 
-#include "app/animated_count.h"
-#include "app/animation.h"
-#include "app/app_controller.h"
-#include "app/bottom_sheet.h"
-#include "app/icons.h"
-#include "app/message_bar.h"
-#include "app/overlay_dialog.h"
-#include "app/plate_badge.h"
-#include "app/tambelio_theme.h"
-#include "app/text_style.h"
-#include "app/vehicle_avatar.h"
+#include "core/app_controller.h"
 #include "core/auth.h"
 #include "core/error_hooks.h"
 #include "core/errors.h"
 #include "core/park_session_store.h"
+#include "core/text_format.h"
 #include "tickets/bluetooth_printer.h"
-#include "tickets/duration_format.h"
 #include "tickets/ticket_document.h"
+#include "ui/animation.h"
+#include "ui/bottom_sheet.h"
+#include "ui/icons.h"
+#include "ui/message_bar.h"
+#include "ui/overlay_dialog.h"
+#include "ui/plate_badge.h"
+#include "ui/tambelio_theme.h"
+#include "ui/text_style.h"
+#include "ui/vehicle_avatar.h"
 
 namespace tambelio {
 
@@ -160,8 +159,7 @@ SessionSheet::SessionSheet(AppController& controller, ParkingSession session, QW
     if (m_session.helmetCount > 0) {
         addRow(rows, QStringLiteral("Casques"), QString::number(m_session.helmetCount));
     }
-    addRow(rows, QStringLiteral("Payé"),
-           AnimatedCount::group(m_session.amount()) + QStringLiteral(" FCFA"));
+    addRow(rows, QStringLiteral("Payé"), formatMoney(m_session.amount(), QStringLiteral("FCFA")));
 
     m_reprint = new QPushButton(QStringLiteral("Réimprimer"));
     m_reprint->setObjectName(QStringLiteral("sheet-reprint"));

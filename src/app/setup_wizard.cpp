@@ -9,18 +9,18 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include "app/animation.h"
-#include "app/app_controller.h"
-#include "app/column_scroll.h"
-#include "app/cross_fade.h"
-#include "app/icons.h"
-#include "app/pin_pad.h"
 #include "app/startup_screen.h"
-#include "app/tambelio_theme.h"
+#include "core/app_controller.h"
 #include "core/auth.h"
 #include "core/error_hooks.h"
 #include "core/errors.h"
 #include "core/park_store.h"
+#include "ui/animation.h"
+#include "ui/column_scroll.h"
+#include "ui/cross_fade.h"
+#include "ui/icons.h"
+#include "ui/pin_pad.h"
+#include "ui/tambelio_theme.h"
 
 namespace tambelio {
 

@@ -4,9 +4,9 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
-#include "app/animation.h"
-#include "app/spinner.h"
-#include "app/tambelio_theme.h"
+#include "ui/animation.h"
+#include "ui/spinner.h"
+#include "ui/tambelio_theme.h"
 
 namespace tambelio {
 

@@ -4,10 +4,10 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-#include "app/animated_count.h"
-#include "app/icons.h"
-#include "app/text_style.h"
-#include "app/vehicle_avatar.h"
+#include "core/text_format.h"
+#include "ui/icons.h"
+#include "ui/text_style.h"
+#include "ui/vehicle_avatar.h"
 
 namespace tambelio {
 
@@ -56,17 +56,13 @@ private:
     VehicleType m_type;
 };
 
-QString moneyText(Money price, const QString& currency) {
-    return AnimatedCount::group(price) + QLatin1Char(' ') + currency;
-}
-
 }  // namespace
 
 VehicleTile::VehicleTile(VehicleType type, Money price, const QString& currency,
                          std::function<void()> onTap, QWidget* parent)
-    : PressableScale(new TileFace(type, moneyText(price, currency)), std::move(onTap), parent),
+    : PressableScale(new TileFace(type, formatMoney(price, currency)), std::move(onTap), parent),
       m_type(type),
-      m_priceText(moneyText(price, currency)) {
+      m_priceText(formatMoney(price, currency)) {
     setFixedHeight(sizeHint().height());
     setObjectName(QStringLiteral("vehicle-") + QString::fromUtf16(info(type).code).toLower());
 }

@@ -2,8 +2,8 @@
 
 #include <functional>
 
-#include "app/pressable_scale.h"
 #include "core/models.h"
+#include "ui/pressable_scale.h"
 
 namespace tambelio {
 

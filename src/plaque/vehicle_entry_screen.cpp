@@ -10,35 +10,32 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-#include "app/card_frame.h"
-#include "app/column_scroll.h"
-#include "app/elided_label.h"
-#include "app/icons.h"
-#include "app/message_bar.h"
-#include "app/plate_badge.h"
-#include "app/section_label.h"
-#include "app/segmented_choice.h"
-#include "app/spinner.h"
-#include "app/tambelio_theme.h"
-#include "app/text_style.h"
-#include "app/title_bar.h"
 #include "core/error_hooks.h"
 #include "core/errors.h"
 #include "core/park_session_store.h"
+#include "core/text_format.h"
 #include "plaque/plate_ocr_service.h"
 #include "plaque/plate_photo_store.h"
 #include "tickets/bluetooth_printer.h"
 #include "tickets/ticket_document.h"
+#include "ui/card_frame.h"
+#include "ui/column_scroll.h"
+#include "ui/elided_label.h"
+#include "ui/icons.h"
+#include "ui/message_bar.h"
+#include "ui/plate_badge.h"
+#include "ui/section_label.h"
+#include "ui/segmented_choice.h"
+#include "ui/spinner.h"
+#include "ui/tambelio_theme.h"
+#include "ui/text_style.h"
+#include "ui/title_bar.h"
 
 namespace tambelio {
 
 namespace {
 
 const QColor kInk = QColor(0x11, 0x18, 0x27);
-
-QString amountText(Money amount, const QString& currency) {
-    return QStringLiteral("%1 %2").arg(amount).arg(currency);
-}
 
 QScrollArea* scrolling(QWidget* content, const QString& key) {
     QScrollArea* area = columnScroll(content);
@@ -214,8 +211,8 @@ QWidget* VehicleEntryScreen::buildAmounts() {
     const Money price = m_settings.priceOf(m_type);
     rows->addWidget(amountRow(
         text(label(m_type), 15, QFont::Medium, grey, amounts),
-        text(price == 0 ? QStringLiteral("Gratuit") : amountText(price, m_settings.currency), 15,
-             QFont::DemiBold, kInk, amounts, QStringLiteral("vehicle-amount")),
+        text(price == 0 ? QStringLiteral("Gratuit") : formatPlainMoney(price, m_settings.currency),
+             15, QFont::DemiBold, kInk, amounts, QStringLiteral("vehicle-amount")),
         amounts));
     m_helmetRowLabel = text({}, 15, QFont::Medium, grey, amounts);
     m_helmetRowAmount =
@@ -252,7 +249,7 @@ QWidget* VehicleEntryScreen::buildPhaseTwo() {
     m_clientStatus = text({}, 16, QFont::Bold, kInk, status, QStringLiteral("client-status"));
     statusTexts->addWidget(m_clientStatus);
     QLabel* clientLine = text(session.ticketNumber + QStringLiteral("-C · ") +
-                                  amountText(session.amount(), m_settings.currency),
+                                  formatPlainMoney(session.amount(), m_settings.currency),
                               13, QFont::Medium, QColor::fromRgb(colors::kNeutral), status,
                               QStringLiteral("client-line"));
     statusTexts->addWidget(clientLine);
@@ -379,9 +376,10 @@ void VehicleEntryScreen::refreshAmounts() {
     m_helmetRow->setVisible(helmets >= 1);
     m_helmetRowLabel->setText(QStringLiteral("Casque × %1").arg(helmets));
     const Money helmetTotal = m_settings.helmetPrice * helmets;
-    m_helmetRowAmount->setText(helmetTotal == 0 ? QStringLiteral("Gratuit")
-                                                : amountText(helmetTotal, m_settings.currency));
-    m_totalAmount->setText(amountText(total(), m_settings.currency));
+    m_helmetRowAmount->setText(helmetTotal == 0
+                                   ? QStringLiteral("Gratuit")
+                                   : formatPlainMoney(helmetTotal, m_settings.currency));
+    m_totalAmount->setText(formatPlainMoney(total(), m_settings.currency));
 }
 
 void VehicleEntryScreen::setWorking(bool busy) {

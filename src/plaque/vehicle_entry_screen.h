@@ -4,9 +4,9 @@
 #include <QMetaType>
 #include <optional>
 
-#include "app/page.h"
 #include "core/local_date_time.h"
 #include "core/models.h"
+#include "ui/page.h"
 
 class QLabel;
 class QLineEdit;

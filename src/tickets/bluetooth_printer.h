@@ -9,13 +9,12 @@
 #include <vector>
 
 #include "core/local_date_time.h"
+#include "core/printer_state.h"
 #include "tickets/paper_width.h"
 #include "tickets/printer_api.h"
 #include "tickets/ticket_document.h"
 
 namespace tambelio {
-
-enum class PrinterState { notConfigured, disconnected, connecting, connected, printing };
 
 // The application's one printer: the chosen device and paper width (kept in the user's
 // settings), a connection state that screens show, and printing one job per ticket with one

@@ -7,10 +7,10 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
-#include "app/icons.h"
-#include "app/tambelio_theme.h"
-#include "app/text_style.h"
 #include "core/error_hooks.h"
+#include "ui/icons.h"
+#include "ui/tambelio_theme.h"
+#include "ui/text_style.h"
 
 namespace tambelio {
 

@@ -14,22 +14,22 @@
 #include <QVBoxLayout>
 #include <functional>
 
-#include "app/animation.h"
-#include "app/card_frame.h"
-#include "app/column_scroll.h"
-#include "app/elided_label.h"
-#include "app/icons.h"
-#include "app/message_bar.h"
-#include "app/printer_status_dot.h"
-#include "app/section_label.h"
-#include "app/segmented_choice.h"
-#include "app/spinner.h"
-#include "app/tambelio_theme.h"
-#include "app/text_style.h"
-#include "app/title_bar.h"
 #include "core/error_hooks.h"
 #include "core/errors.h"
 #include "tickets/bluetooth_printer.h"
+#include "ui/animation.h"
+#include "ui/card_frame.h"
+#include "ui/column_scroll.h"
+#include "ui/elided_label.h"
+#include "ui/icons.h"
+#include "ui/message_bar.h"
+#include "ui/printer_status_dot.h"
+#include "ui/section_label.h"
+#include "ui/segmented_choice.h"
+#include "ui/spinner.h"
+#include "ui/tambelio_theme.h"
+#include "ui/text_style.h"
+#include "ui/title_bar.h"
 
 namespace tambelio {
 

@@ -5,8 +5,8 @@
 #include <optional>
 #include <vector>
 
-#include "app/page.h"
 #include "tickets/printer_api.h"
+#include "ui/page.h"
 
 class QFrame;
 class QLabel;

@@ -1,7 +1,6 @@
 # Tickets: documents, QR payload, ESC/POS encoding, exit scan (part of tambelio_core).
 target_sources(tambelio_core PRIVATE
     tickets/bluetooth_printer.cpp
-    tickets/duration_format.cpp
     tickets/escpos.cpp
     tickets/paper_width.cpp
     tickets/printer_devices.cpp

@@ -1,5 +1,6 @@
 #include "tickets/ticket_document.h"
 
+#include "core/text_format.h"
 #include "tickets/ticket_qr.h"
 
 namespace tambelio {
@@ -68,7 +69,7 @@ std::vector<TicketLine> TicketBuilder::plate(const ParkingSession& session) {
 }
 
 QString TicketBuilder::money(Money amount) const {
-    return QString::number(amount) + u' ' + m_settings.currency;
+    return formatPlainMoney(amount, m_settings.currency);
 }
 
 TicketDocument TicketBuilder::buildClient(const ParkingSession& session) const {
@@ -143,20 +144,6 @@ std::vector<TicketDocument> TicketBuilder::buildSecondary(const ParkingSession& 
         }
     }
     return docs;
-}
-
-// ----- formatting
-
-QString formatDate(const LocalDateTime& time) {
-    return two(time.day()) + u'/' + two(time.month()) + u'/' + QString::number(time.year());
-}
-
-QString formatTime(const LocalDateTime& time) {
-    return two(time.hour()) + u':' + two(time.minute());
-}
-
-QString formatDateTime(const LocalDateTime& time) {
-    return formatDate(time) + u' ' + formatTime(time);
 }
 
 }  // namespace tambelio

@@ -89,11 +89,4 @@ private:
     ParkingSettings m_settings;
 };
 
-// 14/03/2025: day and month on two digits, the year as it is.
-QString formatDate(const LocalDateTime& time);
-// 08:05
-QString formatTime(const LocalDateTime& time);
-// 14/03/2025 08:05
-QString formatDateTime(const LocalDateTime& time);
-
 }  // namespace tambelio

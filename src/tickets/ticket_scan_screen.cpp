@@ -12,23 +12,23 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app/animation.h"
-#include "app/card_frame.h"
-#include "app/elided_label.h"
-#include "app/icons.h"
-#include "app/message_bar.h"
-#include "app/overlay.h"
-#include "app/overlay_dialog.h"
-#include "app/plate_badge.h"
-#include "app/spinner.h"
-#include "app/tambelio_theme.h"
-#include "app/text_style.h"
-#include "app/title_bar.h"
 #include "core/error_hooks.h"
 #include "core/errors.h"
+#include "core/text_format.h"
 #include "tickets/desktop_scan_input.h"
-#include "tickets/duration_format.h"
 #include "tickets/ticket_document.h"
+#include "ui/animation.h"
+#include "ui/card_frame.h"
+#include "ui/elided_label.h"
+#include "ui/icons.h"
+#include "ui/message_bar.h"
+#include "ui/overlay.h"
+#include "ui/overlay_dialog.h"
+#include "ui/plate_badge.h"
+#include "ui/spinner.h"
+#include "ui/tambelio_theme.h"
+#include "ui/text_style.h"
+#include "ui/title_bar.h"
 
 namespace tambelio {
 
@@ -391,8 +391,8 @@ QWidget* TicketScanScreen::resultPanel(const ScanResult& result) {
             layout->addWidget(
                 info(QStringLiteral("Casques"), QString::number(stay.helmetCount), panel));
         }
-        layout->addWidget(info(QStringLiteral("Payé"),
-                               QString::number(stay.amount()) + u' ' + m_currency, panel));
+        layout->addWidget(
+            info(QStringLiteral("Payé"), formatPlainMoney(stay.amount(), m_currency), panel));
     } else if (result.status == ScanStatus::notFound && result.qr) {
         if (!result.qr->plate.isEmpty()) {
             layout->addWidget(info(QStringLiteral("Plaque (QR)"), result.qr->plate, panel));

@@ -7,9 +7,9 @@
 #include <memory>
 #include <optional>
 
-#include "app/page.h"
 #include "core/local_date_time.h"
 #include "tickets/ticket_scan_service.h"
+#include "ui/page.h"
 
 class QLabel;
 class QVBoxLayout;

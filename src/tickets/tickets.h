@@ -1,7 +1,6 @@
 #pragma once
 
 // Tickets: documents, QR payload, paper widths, rendering, ESC/POS encoding and exit scan.
-#include "tickets/duration_format.h"
 #include "tickets/escpos.h"
 #include "tickets/paper_width.h"
 #include "tickets/ticket_document.h"

@@ -2,7 +2,7 @@
 #include <QtTest>
 
 #include "app/app_frame.h"
-#include "app/tambelio_theme.h"
+#include "ui/tambelio_theme.h"
 
 using namespace tambelio;
 

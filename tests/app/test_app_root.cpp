@@ -1,8 +1,8 @@
 #include <QPointer>
 #include <QtTest>
 
-#include "app/app_controller.h"
 #include "app/app_root.h"
+#include "core/app_controller.h"
 #include "core/auth.h"
 #include "core/park_store.h"
 #include "support/controller_services.h"

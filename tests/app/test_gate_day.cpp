@@ -9,10 +9,7 @@
 #include <QtTest>
 
 #include "app/home_screen.h"
-#include "app/kpi_tile.h"
 #include "app/main_shell.h"
-#include "app/message_bar.h"
-#include "app/page_navigator.h"
 #include "cups_fixture.h"
 #include "escpos_reader.h"
 #include "plaque/vehicle_entry_screen.h"
@@ -22,6 +19,9 @@
 #include "tickets/linux_printer.h"
 #include "tickets/ticket_qr.h"
 #include "tickets/ticket_scan_screen.h"
+#include "ui/kpi_tile.h"
+#include "ui/message_bar.h"
+#include "ui/page_navigator.h"
 
 using namespace tambelio;
 using namespace tambelio::testing;

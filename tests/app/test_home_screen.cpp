@@ -6,13 +6,9 @@
 #include <QToolButton>
 #include <QtTest>
 
-#include "app/bottom_sheet.h"
 #include "app/home_screen.h"
-#include "app/kpi_tile.h"
 #include "app/main_shell.h"
-#include "app/page_navigator.h"
 #include "app/session_sheet.h"
-#include "app/session_tile.h"
 #include "app/vehicle_tile.h"
 #include "plaque/vehicle_entry_screen.h"
 #include "support/app_fixture.h"
@@ -21,6 +17,10 @@
 #include "support/page_window.h"
 #include "tickets/printer_settings_screen.h"
 #include "tickets/ticket_scan_screen.h"
+#include "ui/bottom_sheet.h"
+#include "ui/kpi_tile.h"
+#include "ui/page_navigator.h"
+#include "ui/session_tile.h"
 
 using namespace tambelio;
 using namespace tambelio::testing;

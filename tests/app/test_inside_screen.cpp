@@ -12,21 +12,21 @@
 #include <QtTest>
 
 #include "app/app_frame.h"
-#include "app/bottom_sheet.h"
-#include "app/empty_state.h"
-#include "app/icons.h"
 #include "app/inside_screen.h"
-#include "app/message_bar.h"
-#include "app/overlay_dialog.h"
 #include "app/session_sheet.h"
-#include "app/session_tile.h"
-#include "app/title_bar.h"
 #include "escpos_reader.h"
 #include "support/app_fixture.h"
 #include "support/app_look.h"
 #include "support/gestures.h"
 #include "tickets/bluetooth_printer.h"
 #include "tickets/ticket_qr.h"
+#include "ui/bottom_sheet.h"
+#include "ui/empty_state.h"
+#include "ui/icons.h"
+#include "ui/message_bar.h"
+#include "ui/overlay_dialog.h"
+#include "ui/session_tile.h"
+#include "ui/title_bar.h"
 
 using namespace tambelio;
 using testing::at;

@@ -4,13 +4,13 @@
 #include <QTimer>
 #include <QtTest>
 
-#include "app/animation.h"
-#include "app/elided_label.h"
 #include "app/login_screen.h"
-#include "app/pin_pad.h"
-#include "app/pressable_scale.h"
 #include "support/app_fixture.h"
 #include "support/app_look.h"
+#include "ui/animation.h"
+#include "ui/elided_label.h"
+#include "ui/pin_pad.h"
+#include "ui/pressable_scale.h"
 
 using namespace tambelio;
 using testing::child;

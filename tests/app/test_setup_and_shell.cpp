@@ -5,18 +5,18 @@
 #include <QPushButton>
 #include <QtTest>
 
-#include "app/animation.h"
 #include "app/app_frame.h"
 #include "app/app_root.h"
 #include "app/bottom_nav_bar.h"
 #include "app/home_screen.h"
 #include "app/inside_screen.h"
 #include "app/main_shell.h"
-#include "app/pin_pad.h"
 #include "app/setup_wizard.h"
-#include "app/title_bar.h"
 #include "support/app_fixture.h"
 #include "support/app_look.h"
+#include "ui/animation.h"
+#include "ui/pin_pad.h"
+#include "ui/title_bar.h"
 
 using namespace tambelio;
 using testing::child;

@@ -9,16 +9,16 @@
 #include <QtTest>
 #include <chrono>
 
-#include "app/animation.h"
-#include "app/app_controller.h"
 #include "app/app_frame.h"
 #include "app/app_root.h"
-#include "app/spinner.h"
 #include "app/startup_gate.h"
+#include "core/app_controller.h"
 #include "core/errors.h"
 #include "core/instance_lock.h"
 #include "init_services.h"
 #include "support/message_log.h"
+#include "ui/animation.h"
+#include "ui/spinner.h"
 
 using namespace tambelio;
 using namespace std::chrono_literals;

@@ -7,14 +7,14 @@
 #include <QPushButton>
 #include <QtTest>
 
-#include "app/message_bar.h"
-#include "app/segmented_choice.h"
 #include "escpos_reader.h"
 #include "plaque/vehicle_entry_screen.h"
 #include "support/app_fixture.h"
 #include "support/app_look.h"
 #include "support/page_window.h"
 #include "tickets/ticket_qr.h"
+#include "ui/message_bar.h"
+#include "ui/segmented_choice.h"
 
 using namespace tambelio;
 using namespace tambelio::testing;

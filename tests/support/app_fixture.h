@@ -6,7 +6,7 @@
 #include <QWidget>
 #include <memory>
 
-#include "app/app_controller.h"
+#include "core/app_controller.h"
 #include "core/auth.h"
 #include "core/park_store.h"
 #include "support/controller_services.h"

@@ -2,8 +2,8 @@
 
 #include <QApplication>
 
-#include "app/animation.h"
-#include "app/tambelio_theme.h"
+#include "ui/animation.h"
+#include "ui/tambelio_theme.h"
 
 namespace tambelio::testing {
 

@@ -6,9 +6,9 @@
 #include <memory>
 
 #include "app/app_frame.h"
-#include "app/page.h"
-#include "app/page_navigator.h"
 #include "core/error_hooks.h"
+#include "ui/page.h"
+#include "ui/page_navigator.h"
 
 namespace tambelio::testing {
 

@@ -14,10 +14,6 @@
 #include <QtTest>
 
 #include "app/app_frame.h"
-#include "app/elided_label.h"
-#include "app/message_bar.h"
-#include "app/page_navigator.h"
-#include "app/printer_status_dot.h"
 #include "core/error_hooks.h"
 #include "cups_fixture.h"
 #include "escpos_reader.h"
@@ -26,6 +22,10 @@
 #include "tickets/bluetooth_printer.h"
 #include "tickets/linux_printer.h"
 #include "tickets/printer_settings_screen.h"
+#include "ui/elided_label.h"
+#include "ui/message_bar.h"
+#include "ui/page_navigator.h"
+#include "ui/printer_status_dot.h"
 
 using namespace tambelio;
 using namespace tambelio::testing;

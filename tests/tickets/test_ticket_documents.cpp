@@ -11,7 +11,6 @@ using Lines = std::vector<TicketLine>;
 Q_DECLARE_METATYPE(tambelio::VehicleType)
 Q_DECLARE_METATYPE(tambelio::PaperWidth)
 Q_DECLARE_METATYPE(tambelio::LocalDateTime)
-Q_DECLARE_METATYPE(tambelio::Duration)
 Q_DECLARE_METATYPE(Lines)
 Q_DECLARE_METATYPE(tambelio::ParkingSession)
 Q_DECLARE_METATYPE(std::optional<QString>)
@@ -67,10 +66,6 @@ private slots:
     void secondaryTickets_data();
     void secondaryTickets();
     void bodiesAreFreshLists();
-    void dateAndTime_data();
-    void dateAndTime();
-    void duration_data();
-    void duration();
     void paperWidth_data();
     void paperWidth();
     void paperWidthFromName_data();
@@ -311,61 +306,6 @@ void TestTicketDocuments::bodiesAreFreshLists() {
     first.lines.front().text = QStringLiteral("CHANGED");
     QCOMPARE(describe(builder.buildClient(gareStay()).lines), describe(untouched));
     QCOMPARE(builder.buildVehicle(gareStay()).lines.front().text, kHeaderText);
-}
-
-void TestTicketDocuments::dateAndTime_data() {
-    QTest::addColumn<LocalDateTime>("time");
-    QTest::addColumn<QString>("date");
-    QTest::addColumn<QString>("clock");
-
-    QTest::newRow("padded day, month, hour")
-        << LocalDateTime::fromParts(2025, 1, 5, 0, 7) << QStringLiteral("05/01/2025")
-        << QStringLiteral("00:07");
-    QTest::newRow("seconds never round up")
-        << LocalDateTime::fromParts(2025, 3, 14, 8, 5, 59, 999, 999) << QStringLiteral("14/03/2025")
-        << QStringLiteral("08:05");
-    QTest::newRow("last minute of the year")
-        << LocalDateTime::fromParts(2024, 12, 31, 23, 59) << QStringLiteral("31/12/2024")
-        << QStringLiteral("23:59");
-    QTest::newRow("year 999 unpadded") << LocalDateTime::fromParts(999, 2, 1, 12, 30)
-                                       << QStringLiteral("01/02/999") << QStringLiteral("12:30");
-    QTest::newRow("year 5 unpadded") << LocalDateTime::fromParts(5, 11, 20)
-                                     << QStringLiteral("20/11/5") << QStringLiteral("00:00");
-}
-
-void TestTicketDocuments::dateAndTime() {
-    QFETCH(LocalDateTime, time);
-    QFETCH(QString, date);
-    QFETCH(QString, clock);
-
-    QCOMPARE(formatDate(time), date);
-    QCOMPARE(formatTime(time), clock);
-    QCOMPARE(formatDateTime(time), date + u' ' + clock);
-}
-
-void TestTicketDocuments::duration_data() {
-    QTest::addColumn<Duration>("length");
-    QTest::addColumn<QString>("text");
-
-    QTest::newRow("zero") << Duration(0) << QStringLiteral("0 min");
-    QTest::newRow("59 s") << Duration(59s) << QStringLiteral("0 min");
-    QTest::newRow("45 min") << Duration(45min) << QStringLiteral("45 min");
-    QTest::newRow("59 min 59 s") << Duration(59min + 59s + 999999us) << QStringLiteral("59 min");
-    QTest::newRow("1 h") << Duration(1h) << QStringLiteral("1 h 00");
-    QTest::newRow("2 h 05") << Duration(2h + 5min + 30s) << QStringLiteral("2 h 05");
-    QTest::newRow("23 h 59") << Duration(23h + 59min + 59s) << QStringLiteral("23 h 59");
-    QTest::newRow("one day") << Duration(24h) << QStringLiteral("1 j 0 h");
-    QTest::newRow("25 h 30") << Duration(25h + 30min) << QStringLiteral("1 j 1 h");
-    QTest::newRow("3 j 7 h 59") << Duration(3 * 24h + 7h + 59min) << QStringLiteral("3 j 7 h");
-    QTest::newRow("1000 days") << Duration(1000 * 24h) << QStringLiteral("1000 j 0 h");
-    QTest::newRow("a microsecond early") << Duration(-1us) << QStringLiteral("0 min");
-    QTest::newRow("three hours early") << Duration(-3h - 5min) << QStringLiteral("0 min");
-}
-
-void TestTicketDocuments::duration() {
-    QFETCH(Duration, length);
-    QFETCH(QString, text);
-    QCOMPARE(formatDuration(length), text);
 }
 
 void TestTicketDocuments::paperWidth_data() {

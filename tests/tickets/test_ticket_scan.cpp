@@ -11,12 +11,6 @@
 #include <memory>
 
 #include "app/app_frame.h"
-#include "app/message_bar.h"
-#include "app/overlay_dialog.h"
-#include "app/page_navigator.h"
-#include "app/plate_badge.h"
-#include "app/spinner.h"
-#include "app/tambelio_theme.h"
 #include "core/error_hooks.h"
 #include "core/errors.h"
 #include "core/park_session_store.h"
@@ -25,6 +19,12 @@
 #include "tickets/desktop_scan_input.h"
 #include "tickets/ticket_scan_screen.h"
 #include "tickets/ticket_scan_service.h"
+#include "ui/message_bar.h"
+#include "ui/overlay_dialog.h"
+#include "ui/page_navigator.h"
+#include "ui/plate_badge.h"
+#include "ui/spinner.h"
+#include "ui/tambelio_theme.h"
 
 using namespace tambelio;
 using testing::at;

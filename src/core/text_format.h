@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+
+#include "core/local_date_time.h"
+#include "core/models.h"
+
+// Every date, length of stay and amount the user reads is written here, so that tickets,
+// screens and exports never disagree.
+namespace tambelio {
+
+// 14/03/2025: day and month on two digits, the year as it is.
+QString formatDate(const LocalDateTime& time);
+// 08:05
+QString formatTime(const LocalDateTime& time);
+// 14/03/2025 08:05
+QString formatDateTime(const LocalDateTime& time);
+
+// Length of a stay on screen: "45 min", "2 h 05", "3 j 7 h" (minutes dropped from a day on).
+// A negative length (an entry time after the clock's now) reads as "0 min".
+QString formatDuration(Duration d);
+// Length of a stay in reports, without a day unit: "45 min", "2 h 05", "26 h 05".
+QString formatDurationInHours(Duration d);
+
+// Thousands grouped with U+202F, as screens show numbers: 1500 → "1 500", -5 → "-5".
+QString groupThousands(qint64 n);
+// On screen: the grouped amount, a space and the currency ("1 500 FCFA", "700 F").
+QString formatMoney(Money amount, const QString& currency);
+// Tickets and the entry form: plain digits, a space and the currency ("1500 FCFA").
+QString formatPlainMoney(Money amount, const QString& currency);
+// Reports: groups of three digits separated by ordinary spaces, then " FCFA"
+// ("1 234 567 FCFA").
+QString formatReportMoney(Money amount);
+
+}  // namespace tambelio

@@ -1,0 +1,118 @@
+#include "ui/page_navigator.h"
+
+#include <QResizeEvent>
+#include <QTimer>
+#include <algorithm>
+
+#include "ui/animation.h"
+#include "ui/page.h"
+#include "ui/result_channel.h"
+
+namespace tambelio {
+
+namespace {
+constexpr int kSlideMs = 260;
+}
+
+PageNavigator::PageNavigator(QWidget* root, QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("navigator"));
+    if (root != nullptr) {
+        setRoot(root);
+    }
+}
+
+PageNavigator::~PageNavigator() {
+    // The pages die with the navigator; their notifications must not reach it half gone.
+    for (Page* page : findChildren<Page*>(Qt::FindDirectChildrenOnly)) {
+        page->disconnect(this);
+    }
+}
+
+PageNavigator* PageNavigator::of(const QWidget* widget) {
+    for (QWidget* w = widget ? widget->parentWidget() : nullptr; w; w = w->parentWidget()) {
+        if (auto* navigator = qobject_cast<PageNavigator*>(w)) {
+            return navigator;
+        }
+    }
+    return nullptr;
+}
+
+void PageNavigator::setRoot(QWidget* root) {
+    if (m_root) {
+        m_root->deleteLater();
+    }
+    m_root = root;
+    root->setParent(this);
+    root->setGeometry(rect());
+    root->lower();
+    updateVisibility();
+}
+
+Page* PageNavigator::top() const {
+    for (auto it = m_pages.rbegin(); it != m_pages.rend(); ++it) {
+        if (*it) {
+            return static_cast<Page*>(it->data());
+        }
+    }
+    return nullptr;
+}
+
+QCoro::Task<QVariant> PageNavigator::push(Page* page) {
+    page->setParent(this);
+    page->setGeometry(rect());
+    page->setPushed(true);
+    m_pages.emplace_back(page);
+    connect(page, &Page::finished, this, [this, page] { remove(page); });
+    // Queued: the page is still half there while `destroyed` is emitted.
+    connect(page, &QObject::destroyed, this, &PageNavigator::updateVisibility,
+            Qt::QueuedConnection);
+    page->show();
+    page->raise();
+    page->setFocus();
+    anim::fadeSlideIn(page, QPointF(0.12, 0.0), kSlideMs);
+    // What lies below stays painted until the page has slid in.
+    QTimer::singleShot(anim::duration(kSlideMs), this, [this] { updateVisibility(); });
+    const std::shared_ptr<ResultChannel> channel = page->channel();
+    const QVariant result = co_await waitForResult(channel);
+    co_return result;
+}
+
+void PageNavigator::remove(Page* page) {
+    std::erase_if(m_pages, [page](const QPointer<QWidget>& p) { return p.isNull() || p == page; });
+    page->setPushed(false);
+    page->hide();
+    page->deleteLater();
+    updateVisibility();
+    if (QWidget* showing = top() ? static_cast<QWidget*>(top()) : m_root.data()) {
+        showing->setFocus();
+    }
+}
+
+void PageNavigator::updateVisibility() {
+    // Only the top view is painted: pages are opaque and cover the whole navigator.
+    std::erase_if(m_pages, [](const QPointer<QWidget>& p) { return p.isNull(); });
+    QWidget* showing = m_pages.empty() ? m_root.data() : m_pages.back().data();
+    if (m_root) {
+        m_root->setVisible(m_root == showing);
+    }
+    for (std::size_t i = 0; i + 1 < m_pages.size(); ++i) {
+        m_pages[i]->hide();
+    }
+    if (showing) {
+        showing->show();
+    }
+}
+
+void PageNavigator::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (m_root) {
+        m_root->setGeometry(rect());
+    }
+    for (const auto& page : m_pages) {
+        if (page) {
+            page->setGeometry(rect());
+        }
+    }
+}
+
+}  // namespace tambelio

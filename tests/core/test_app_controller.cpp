@@ -1,0 +1,216 @@
+#include <QSignalSpy>
+#include <QtTest>
+
+#include "core/app_controller.h"
+#include "core/auth.h"
+#include "support/controller_services.h"
+#include "support/test_database.h"
+
+using namespace tambelio;
+using testing::at;
+
+namespace {
+
+struct Fixture {
+    testing::TestDatabase data;
+    testing::FixedClock time{at("2025-03-14T18:00:00.000")};
+    testing::ControllerServices side{data.dir.path(), time.clock()};
+    std::unique_ptr<AuthService> auth;
+    std::unique_ptr<AppController> controller;
+
+    Fixture() { start(); }
+
+    // A fresh start on the same file, as after a restart.
+    void start() {
+        controller.reset();
+        auth.reset();
+        auth = std::make_unique<AuthService>(*data.store, time.clock());
+        controller = std::make_unique<AppController>(*auth, side.ocr, side.photos, side.printer,
+                                                     *data.store, time.clock());
+        controller->load();
+    }
+
+    AppUser admin(const QString& name = QStringLiteral("Awa")) {
+        return auth->createUser(name, QStringLiteral("1234"), UserRole::admin);
+    }
+
+    // Records a stay in the active parking, as the entry screen does.
+    ParkingSession enter(const char* when, Money price = 100) {
+        ParkingSession s;
+        s.enteredAt = at(when);
+        s.price = price;
+        s.ticketNumber = controller->sessions()->nextTicketBase();
+        return s.copyWith(controller->sessions()->save(s));
+    }
+};
+
+}  // namespace
+
+class TestAppController : public QObject {
+    Q_OBJECT
+
+private slots:
+    void firstStartNeedsSetup() {
+        Fixture f;
+        QVERIFY(f.controller->needsSetup());
+        QVERIFY(!f.controller->activeParking().has_value());
+        QVERIFY(f.controller->sessions() == nullptr);
+        QCOMPARE(f.controller->stats(), ParkingStats{});
+        QCOMPARE(f.controller->deviceId().size(), 8);
+        QCOMPARE(f.controller->deviceLetter(), QStringLiteral("A"));
+        QVERIFY(!f.controller->isAdmin());
+    }
+
+    void setupIsNeededUntilAdminAndParkingExist_data() {
+        QTest::addColumn<bool>("withAdmin");
+        QTest::addColumn<bool>("withParking");
+        QTest::addColumn<bool>("needsSetup");
+        QTest::newRow("nothing") << false << false << true;
+        QTest::newRow("admin only") << true << false << true;
+        QTest::newRow("parking only") << false << true << true;
+        QTest::newRow("both") << true << true << false;
+    }
+
+    void setupIsNeededUntilAdminAndParkingExist() {
+        QFETCH(bool, withAdmin);
+        QFETCH(bool, withParking);
+        QFETCH(bool, needsSetup);
+        Fixture f;
+        if (withAdmin) {
+            f.admin();
+        }
+        if (withParking) {
+            f.data.store->createParking(QStringLiteral("Gare"), at("2025-01-01T08:00:00.000"));
+        }
+        f.start();
+        QCOMPARE(f.controller->needsSetup(), needsSetup);
+    }
+
+    void completeSetupLeavesTheWizardAndNotifies() {
+        Fixture f;
+        f.admin();
+        f.controller->createParking(QStringLiteral("Gare"));
+        QVERIFY(f.controller->needsSetup());
+        QSignalSpy updated(f.controller.get(), &AppController::updated);
+        f.controller->completeSetup();
+        QVERIFY(!f.controller->needsSetup());
+        QVERIFY(updated.count() >= 1);
+    }
+
+    void activeParkingFallsBackWithoutWritingIt() {
+        Fixture f;
+        const Parking first =
+            f.data.store->createParking(QStringLiteral("Gare"), at("2025-01-01T08:00:00.000"));
+        const Parking second =
+            f.data.store->createParking(QStringLiteral("Marché"), at("2025-01-02T08:00:00.000"));
+        f.start();
+        QCOMPARE(f.controller->activeParking()->id, first.id);
+        QVERIFY(!f.data.store->activeParkingId().has_value());
+
+        f.data.store->setActiveParking(QStringLiteral("disparu"));
+        f.start();
+        QCOMPARE(f.controller->activeParking()->id, first.id);
+        QCOMPARE(f.data.store->activeParkingId(),
+                 std::optional<QString>(QStringLiteral("disparu")));
+
+        f.controller->switchParking(second);
+        QCOMPARE(f.controller->activeParking()->id, second.id);
+        QCOMPARE(f.controller->sessions()->parking().id, second.id);
+        QCOMPARE(f.data.store->activeParkingId(), std::optional<QString>(second.id));
+    }
+
+    void firstParkingAdoptsEarlierStaysSecondDoesNot() {
+        Fixture f;
+        // Stays recorded before parkings existed.
+        f.data.db->exec(
+            "INSERT INTO parking_sessions (ticket_number, vehicle_type, entered_at, amount) VALUES "
+            "('PK-000001', 'MOTO', '2024-06-01T08:00:00.000', 100), "
+            "('PK-000002', 'VELO', '2024-06-01T09:00:00.000', 50)");
+        const Parking first = f.controller->createParking(QStringLiteral("Gare"));
+        QCOMPARE(f.data.store->activeParkingId(), std::optional<QString>(first.id));
+        QCOMPARE(f.controller->activeParking()->id, first.id);
+        QCOMPARE(f.data.count("SELECT COUNT(*) FROM parking_sessions WHERE parking_id = '" +
+                              first.id.toStdString() + "'"),
+                 std::int64_t{2});
+
+        f.data.db->exec(
+            "INSERT INTO parking_sessions (ticket_number, vehicle_type, entered_at) VALUES "
+            "('PK-000003', 'MOTO', '2024-06-02T08:00:00.000')");
+        const Parking second = f.controller->createParking(QStringLiteral("Marché"));
+        QCOMPARE(f.controller->activeParking()->id, first.id);
+        QCOMPARE(f.data.count("SELECT COUNT(*) FROM parking_sessions WHERE parking_id IS NULL"),
+                 std::int64_t{1});
+        QCOMPARE(f.data.count("SELECT COUNT(*) FROM parking_sessions WHERE parking_id = '" +
+                              second.id.toStdString() + "'"),
+                 std::int64_t{0});
+        QCOMPARE(f.controller->parkings().size(), std::size_t{2});
+    }
+
+    void changedBumpsRevisionAndRefreshesFigures() {
+        Fixture f;
+        f.controller->createParking(QStringLiteral("Gare"));
+        const int revision = f.controller->revision();
+        f.enter("2025-03-14T09:00:00.000", 300);
+        QCOMPARE(f.controller->stats().todayTotal, Money{0});  // not yet told
+        QSignalSpy updated(f.controller.get(), &AppController::updated);
+        f.controller->changed();
+        f.controller->changed();
+        QCOMPARE(f.controller->revision(), revision + 2);
+        QCOMPARE(f.controller->stats(), (ParkingStats{1, 1, 300, 300}));
+        QVERIFY(updated.count() >= 2);
+    }
+
+    void entriesAndExitsCarryTheSignedInName() {
+        Fixture f;
+        const AppUser awa = f.admin(QStringLiteral("Awa"));
+        const AppUser issa =
+            f.auth->createUser(QStringLiteral("Issa"), QStringLiteral("5678"), UserRole::gardien);
+        f.controller->createParking(QStringLiteral("Gare"));
+        QVERIFY(f.auth->login(awa, QStringLiteral("1234")));
+        QVERIFY(f.controller->isAdmin());
+        const auto first = f.enter("2025-03-14T09:00:00.000");
+        f.auth->logout();
+        QVERIFY(f.auth->login(issa, QStringLiteral("5678")));
+        QVERIFY(!f.controller->isAdmin());
+        const auto second = f.enter("2025-03-14T09:30:00.000");
+        f.controller->sessions()->markExited(*first.id, at("2025-03-14T10:00:00.000"));
+        f.auth->logout();
+        const auto third = f.enter("2025-03-14T11:00:00.000");
+
+        const auto* sessions = f.controller->sessions();
+        QCOMPARE(sessions->findByTicket(first.ticketNumber)->enteredBy,
+                 std::optional<QString>(QStringLiteral("Awa")));
+        QCOMPARE(sessions->findByTicket(first.ticketNumber)->exitedBy,
+                 std::optional<QString>(QStringLiteral("Issa")));
+        QCOMPARE(sessions->findByTicket(second.ticketNumber)->enteredBy,
+                 std::optional<QString>(QStringLiteral("Issa")));
+        QVERIFY(!sessions->findByTicket(third.ticketNumber)->enteredBy.has_value());
+    }
+
+    void newDeviceLetterNumbersTheVeryNextTicket() {
+        Fixture f;
+        f.controller->createParking(QStringLiteral("Parking de la Gare"));
+        f.enter("2025-03-14T09:00:00.000");
+        QCOMPARE(f.controller->sessions()->nextTicketBase(), QStringLiteral("PGA-000002"));
+        f.controller->setDeviceLetter(QStringLiteral("c"));
+        QCOMPARE(f.controller->deviceLetter(), QStringLiteral("C"));
+        QCOMPARE(f.controller->sessions()->nextTicketBase(), QStringLiteral("PGC-000001"));
+    }
+
+    void savedParkingIsReloaded() {
+        Fixture f;
+        const Parking parking = f.controller->createParking(QStringLiteral("Gare"));
+        PriceMap prices = parking.prices;
+        prices.set(VehicleType::moto, 150);
+        f.controller->saveParking(parking.copyWith(QStringLiteral("Gare routière"), prices, 25,
+                                                   false, {VehicleType::moto}));
+        const Parking& active = *f.controller->activeParking();
+        QCOMPARE(active.name, QStringLiteral("Gare routière"));
+        QCOMPARE(active.code, parking.code);
+        QCOMPARE(active.toSettings().priceOf(VehicleType::moto), Money{150});
+        QCOMPARE(f.controller->sessions()->parking().helmetPrice, Money{25});
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAppController)
+#include "test_app_controller.moc"
