@@ -17,7 +17,7 @@ constexpr int kBusyTimeoutMs = 2000;
 std::string quoted(const QString& identifier) {
     QString escaped = identifier;
     escaped.replace(u'"', QStringLiteral("\"\""));
-    return ('"' + escaped + '"').toStdString();
+    return (u'"' + escaped + u'"').toStdString();
 }
 
 int userVersion(SQLite::Database& db) {
