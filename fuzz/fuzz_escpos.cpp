@@ -1,8 +1,10 @@
 // Any text as a plate, a parking name or a line, on both paper widths: rendering and encoding
-// never crash, rows keep to the paper, and no control byte reaches a text row.
+// never crash, rows keep to the paper, no control byte reaches a text row, and every ticket's
+// code reads back as its stay.
 #include "fuzz_input.h"
 #include "tickets/escpos.h"
 #include "tickets/ticket_document.h"
+#include "tickets/ticket_qr.h"
 
 using namespace tambelio;
 
@@ -40,6 +42,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           builder.buildHelmet(session, 1)}) {
         const QByteArray job = encoder.encode(document);
         if (!job.startsWith("\x1b\x40") || !job.endsWith(QByteArray("\x1d\x56\x42\x00", 4))) {
+            __builtin_trap();
+        }
+        // Whatever the plate holds, the ticket's code reads as this stay and this plate.
+        const auto qr = TicketQr::tryParse(document.qrPayload);
+        if (!qr || qr->number != document.number ||
+            !TicketQr::samePlate(qr->plate, session.licensePlate)) {
             __builtin_trap();
         }
     }

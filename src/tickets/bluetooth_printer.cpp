@@ -1,6 +1,7 @@
 #include "tickets/bluetooth_printer.h"
 
 #include <QCoroTimer>
+#include <QPointer>
 
 #include "core/error_hooks.h"
 #include "core/errors.h"
@@ -22,6 +23,14 @@ const QString kInterrupted =
 QString unreachable(const QString& name) {
     return QStringLiteral("Impossible de joindre « ") + name +
            QStringLiteral(" ». Vérifiez qu'elle est allumée et à moins de 10 m.");
+}
+
+// After each wait: a printer destroyed meanwhile (a failed start-up drops every service) is
+// not touched again, and what was running for it ends with this error.
+void requireAlive(const QPointer<BluetoothThermalPrinter>& self) {
+    if (!self) {
+        throw StateError(QStringLiteral("L'imprimante n'est plus disponible."));
+    }
 }
 
 // Waits for a connection attempt started by load(); its failure is the state, not an error.
@@ -67,14 +76,16 @@ QCoro::Task<void> BluetoothThermalPrinter::load() {
 }
 
 QCoro::Task<void> BluetoothThermalPrinter::checkBluetooth() {
+    // Held across the waits: the back-end outlives them even when this printer does not.
+    const std::shared_ptr<BluetoothPrinterApi> api = m_api;
     // Results are taken into variables first: g++ 12 miscompiles a co_await inside a
     // condition when the coroutine later waits again.
-    const bool permitted = co_await m_api->permissionGranted();
+    const bool permitted = co_await api->permissionGranted();
     if (!permitted) {
         throw PrinterException(kPermissionRefused);
     }
     // Asked again, as the check that the radio is on.
-    const bool radioOn = co_await m_api->permissionGranted();
+    const bool radioOn = co_await api->permissionGranted();
     if (!radioOn) {
         throw PrinterException(kBluetoothOff);
     }
@@ -84,8 +95,12 @@ QCoro::Task<void> BluetoothThermalPrinter::ensureConnected() {
     if (!m_device) {
         throw PrinterException(kNoPrinter);
     }
+    const QPointer<BluetoothThermalPrinter> self(this);
+    const std::shared_ptr<BluetoothPrinterApi> api = m_api;
     co_await checkBluetooth();
-    const bool open = co_await m_api->isConnected();
+    requireAlive(self);
+    const bool open = co_await api->isConnected();
+    requireAlive(self);
     if (open) {
         if (m_state != PrinterState::printing) {
             set(PrinterState::connected);
@@ -95,38 +110,45 @@ QCoro::Task<void> BluetoothThermalPrinter::ensureConnected() {
     set(PrinterState::connecting);
     const BtDevice device = *m_device;
     for (int attempt = 0; attempt < 2; ++attempt) {
-        const bool connected = co_await m_api->connect(device.address);
+        const bool connected = co_await api->connect(device.address);
+        requireAlive(self);
         if (connected) {
             set(PrinterState::connected);
             co_return;
         }
         co_await QCoro::sleepFor(m_retryPause);
+        requireAlive(self);
     }
     set(PrinterState::disconnected);
     throw PrinterException(unreachable(device.name));
 }
 
 QCoro::Task<std::vector<BtDevice>> BluetoothThermalPrinter::pairedDevices() {
+    const std::shared_ptr<BluetoothPrinterApi> api = m_api;
     co_await checkBluetooth();
-    std::vector<BtDevice> devices = co_await m_api->pairedDevices();
+    std::vector<BtDevice> devices = co_await api->pairedDevices();
     co_return devices;
 }
 
 QCoro::Task<void> BluetoothThermalPrinter::select(BtDevice device) {
+    const QPointer<BluetoothThermalPrinter> self(this);
+    const std::shared_ptr<BluetoothPrinterApi> api = m_api;
     co_await checkBluetooth();
+    requireAlive(self);
     m_device = device;
     m_settings.setValue(key(".address"), device.address);
     m_settings.setValue(key(".name"), device.name);
     m_settings.setValue(key(".paper"), name(m_paper));
     m_settings.sync();
     try {
-        const bool open = co_await m_api->isConnected();
+        const bool open = co_await api->isConnected();
         if (open) {
-            co_await m_api->disconnect();
+            co_await api->disconnect();
         }
     } catch (...) {
         // Releasing the previous printer is best effort.
     }
+    requireAlive(self);
     set(PrinterState::disconnected);
     co_await ensureConnected();
 }
@@ -135,10 +157,13 @@ QCoro::Task<void> BluetoothThermalPrinter::forget() {
     m_settings.remove(key(".address"));
     m_settings.remove(key(".name"));
     m_settings.sync();
+    const QPointer<BluetoothThermalPrinter> self(this);
+    const std::shared_ptr<BluetoothPrinterApi> api = m_api;
     try {
-        co_await m_api->disconnect();
+        co_await api->disconnect();
     } catch (...) {
     }
+    requireAlive(self);
     m_device.reset();
     set(PrinterState::notConfigured);
 }
@@ -151,24 +176,30 @@ void BluetoothThermalPrinter::setPaper(PaperWidth paper) {
 }
 
 QCoro::Task<void> BluetoothThermalPrinter::settleAfterJob() {
-    const bool open = co_await m_api->isConnected();
+    const QPointer<BluetoothThermalPrinter> self(this);
+    const std::shared_ptr<BluetoothPrinterApi> api = m_api;
+    const bool open = co_await api->isConnected();
+    requireAlive(self);
     set(open ? PrinterState::connected : PrinterState::disconnected);
 }
 
 QCoro::Task<void> BluetoothThermalPrinter::printTickets(std::vector<TicketDocument> documents) {
+    const QPointer<BluetoothThermalPrinter> self(this);
+    const std::shared_ptr<BluetoothPrinterApi> api = m_api;
     co_await ensureConnected();
     set(PrinterState::printing);
     std::exception_ptr failure;
     try {
         const EscPosTicketEncoder encoder(m_paper);
         for (const TicketDocument& document : documents) {
-            const bool written = co_await m_api->write(encoder.encode(document));
+            const bool written = co_await api->write(encoder.encode(document));
+            requireAlive(self);
             if (written) {
                 continue;
             }
             // One reconnection and one more try for this ticket.
             co_await ensureConnected();
-            const bool retried = co_await m_api->write(encoder.encode(document));
+            const bool retried = co_await api->write(encoder.encode(document));
             if (!retried) {
                 throw PrinterException(kInterrupted);
             }
@@ -176,6 +207,7 @@ QCoro::Task<void> BluetoothThermalPrinter::printTickets(std::vector<TicketDocume
     } catch (...) {
         failure = std::current_exception();
     }
+    requireAlive(self);
     co_await settleAfterJob();
     if (failure) {
         std::rethrow_exception(failure);

@@ -19,6 +19,8 @@ namespace tambelio {
 // The application's one printer: the chosen device and paper width (kept in the user's
 // settings), a connection state that screens show, and printing one job per ticket with one
 // reconnection and retry per ticket. Every state change is notified with updated().
+// Operations still waiting when the printer is destroyed (the connection load() starts) end
+// at their next wait with an error, without touching it.
 class BluetoothThermalPrinter : public QObject {
     Q_OBJECT
 public:
@@ -65,7 +67,9 @@ private:
     void set(PrinterState state);
     QString key(const char* suffix) const;
 
-    std::unique_ptr<BluetoothPrinterApi> m_api;
+    // Shared with the operations under way: a back-end call that resumes after this printer
+    // was destroyed still finds its back-end.
+    std::shared_ptr<BluetoothPrinterApi> m_api;
     QSettings& m_settings;
     Clock m_clock;
     std::optional<BtDevice> m_device;

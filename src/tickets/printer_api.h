@@ -17,7 +17,8 @@ struct BtDevice {
 
 // What the printer service needs from the system. Every failure is a false answer or an
 // empty list, never a message: the service words the messages. Arguments are taken by value,
-// since the calls wait.
+// since the calls wait; a call touches its back-end again after its wait, so the caller keeps
+// the back-end alive until the call ends.
 class BluetoothPrinterApi {
 public:
     virtual ~BluetoothPrinterApi() = default;

@@ -3,6 +3,7 @@ target_sources(tambelio_core PRIVATE
     tickets/bluetooth_printer.cpp
     tickets/escpos.cpp
     tickets/paper_width.cpp
+    tickets/printer_ascii.cpp
     tickets/printer_devices.cpp
     tickets/ticket_document.cpp
     tickets/system_printer_api.cpp

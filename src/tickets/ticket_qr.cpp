@@ -1,10 +1,15 @@
 #include "tickets/ticket_qr.h"
 
+#include "tickets/printer_ascii.h"
+
 namespace tambelio {
 
 namespace {
 
 const QString kMagic = QStringLiteral("TMB1");
+constexpr QChar kSeparator = u'|';
+// Stands for a separator inside the plate field, as for any unit the printer cannot carry.
+constexpr QChar kSeparatorInPlate = u'?';
 
 bool isUpperAscii(QChar c) {
     return c >= u'A' && c <= u'Z';
@@ -66,6 +71,13 @@ std::optional<NumberParts> matchNumber(QStringView text) {
     return parts;
 }
 
+// A plate's units as the printed code holds them.
+QString printedUnits(const QString& plate) {
+    QString units = toPrinterAscii(plate);
+    units.replace(kSeparator, kSeparatorInPlate);
+    return units;
+}
+
 TicketKind kindOf(const std::optional<QChar>& suffix) {
     if (!suffix || *suffix == u'C') {
         return TicketKind::client;
@@ -75,24 +87,38 @@ TicketKind kindOf(const std::optional<QChar>& suffix) {
 
 }  // namespace
 
+QString TicketQr::plateField(const QString& licensePlate) {
+    return printedUnits(QString(licensePlate).remove(u' '));
+}
+
+bool TicketQr::samePlate(const QString& payloadPlate, const QString& licensePlate) {
+    return printedUnits(payloadPlate) == plateField(licensePlate);
+}
+
 QString TicketQr::encode(const QString& number, const ParkingSession& session) {
-    QString plate = session.licensePlate;
-    plate.remove(u' ');
-    return kMagic + u'|' + number + u'|' + plate + u'|' + session.enteredAt.toIsoString().left(16);
+    return kMagic + kSeparator + number + kSeparator + plateField(session.licensePlate) +
+           kSeparator + session.enteredAt.toIsoString().left(16);
 }
 
 std::optional<TicketQr> TicketQr::tryParse(const QString& input) {
     const QString text = input.trimmed();
     TicketQr qr;
     QString numberText;
-    if (text.startsWith(kMagic + u'|')) {
-        const QStringList pieces = text.split(u'|');
+    if (text.startsWith(kMagic + kSeparator)) {
+        const QStringList pieces = text.split(kSeparator);
         if (pieces.size() < 4) {
             return std::nullopt;
         }
         numberText = pieces[1];
         qr.plate = pieces[2];
         qr.enteredAt = LocalDateTime::parse(pieces[3]);
+        if (!qr.enteredAt && pieces.size() > 4) {
+            // Printed before the plate field stood for its "|": the plate runs up to the time.
+            if (auto last = LocalDateTime::parse(pieces.last())) {
+                qr.plate = pieces.mid(2, pieces.size() - 3).join(kSeparator);
+                qr.enteredAt = last;
+            }
+        }
     } else {
         numberText = text.toUpper();
         numberText.remove(u' ');

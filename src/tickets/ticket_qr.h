@@ -20,6 +20,13 @@ struct TicketQr {
     std::optional<int> helmetIndex;  // helmet tickets only
 
     static QString encode(const QString& number, const ParkingSession& session);
+    // The plate as the printed code carries it: without U+0020, in printer ASCII, and a "|"
+    // as "?" so that it cannot split the fields.
+    static QString plateField(const QString& licensePlate);
+    // Whether a payload's plate is the stored plate, both in the printed form: letters the
+    // printer folds or replaces never make a stay's own ticket differ. Case and inner spaces
+    // of the payload count.
+    static bool samePlate(const QString& payloadPlate, const QString& licensePlate);
     // Absent when the input is neither a payload nor a ticket number; never throws.
     static std::optional<TicketQr> tryParse(const QString& input);
     bool operator==(const TicketQr&) const = default;

@@ -27,9 +27,9 @@ ScanResult TicketScanService::lookup(const QString& text) const {
     if (!session) {
         return {ScanStatus::notFound, std::move(qr), std::nullopt};
     }
-    // A typed number carries no plate. The payload's plate has its spaces removed already,
-    // and letter case is kept on both sides.
-    if (!qr->plate.isEmpty() && qr->plate != QString(session->licensePlate).remove(u' ')) {
+    // A typed number carries no plate. The stored plate is compared as its ticket prints it;
+    // letter case is kept on both sides.
+    if (!qr->plate.isEmpty() && !TicketQr::samePlate(qr->plate, session->licensePlate)) {
         return {ScanStatus::plateMismatch, std::move(qr), std::move(session)};
     }
     const ScanStatus status = session->isInside() ? ScanStatus::inside : ScanStatus::alreadyExited;

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <chrono>
@@ -15,6 +16,8 @@
 #include "core/app_controller.h"
 #include "core/errors.h"
 #include "core/instance_lock.h"
+#include "core/park_database.h"
+#include "core/park_store.h"
 #include "init_services.h"
 #include "support/message_log.h"
 #include "ui/animation.h"
@@ -62,6 +65,8 @@ private slots:
     void init() {
         m_home = new QTemporaryDir;
         qputenv("XDG_DATA_HOME", m_home->path().toUtf8());
+        // The preference store of a real start, kept out of the user's own.
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_home->path());
     }
 
     void cleanup() {
@@ -147,6 +152,50 @@ private slots:
         QCOMPARE(root->currentKey(), QStringLiteral("setup"));
         QTRY_VERIFY(!QFile::exists(old.fileName()));
         QCOMPARE(gate.services()->database->execAndGet("PRAGMA user_version").getInt(), 2);
+    }
+
+    // The printer chosen earlier starts connecting in the background, then a later step fails
+    // and every service goes: the connection still running must not touch them.
+    void failedStartWithAPrinterChosenCanBeRetried() {
+        {
+            QSettings preferences(QStringLiteral("TAMBELIO"), QStringLiteral("TAMBELIO"));
+            // A Bluetooth port that is gone: two attempts with a pause after each.
+            preferences.setValue(
+                QStringLiteral("tambelio.printer.address"),
+                QStringLiteral("com:") + m_home->filePath(QStringLiteral("rfcomm0")));
+            preferences.setValue(QStringLiteral("tambelio.printer.name"),
+                                 QStringLiteral("rfcomm0 (Bluetooth)"));
+        }
+        QVERIFY(QDir().mkpath(dataDir()));
+        {
+            auto db = openParkDatabase(dbPath());
+            ParkStore(*db).createParking(QStringLiteral("Parking de la Gare"),
+                                         LocalDateTime::fromParts(2025, 1, 1, 8, 0));
+            db->exec("UPDATE parkings SET created_at = 'hier'");
+        }
+
+        auto lock = std::make_shared<InstanceLock>();
+        int attempts = 0;
+        StartupGate gate(
+            [lock, &attempts] {
+                ++attempts;
+                return initServices(*lock);
+            },
+            plainRoot());
+        gate.resize(560, 940);
+        gate.show();
+        for (int attempt = 1; attempt <= 3; ++attempt) {
+            QVERIFY(waitForState(gate, StartupGate::State::failed));
+            QCOMPARE(attempts, attempt);
+            QCOMPARE(find<QLabel>(&gate, "startup-error-title")->text(),
+                     QStringLiteral("Démarrage impossible"));
+            QCOMPARE(gate.errorText(), QStringLiteral("Date illisible : « hier »"));
+            // Long enough for the background connection to end (2 × 600 ms of pauses).
+            QTest::qWait(2000);
+            if (attempt < 3) {
+                QTest::mouseClick(find<QPushButton>(&gate, "startup-retry"), Qt::LeftButton);
+            }
+        }
     }
 
     void realStartFailsThenRetrySucceeds_data() {

@@ -3,6 +3,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <optional>
 
 #include "core/errors.h"
 #include "escpos_reader.h"
@@ -67,6 +68,16 @@ QCoro::Task<QString> messageOf(QCoro::Task<void> task) {
         co_await std::move(task);
     } catch (const PrinterException& e) {
         co_return e.message();
+    }
+    co_return QString();
+}
+
+// The text of any error the task ends with, or "" when it succeeds.
+QCoro::Task<QString> errorOf(QCoro::Task<void> task) {
+    try {
+        co_await std::move(task);
+    } catch (const std::exception& e) {
+        co_return errorText(e);
     }
     co_return QString();
 }
@@ -279,6 +290,44 @@ private slots:
         QCOMPARE(f.printer->state(), PrinterState::notConfigured);
         QVERIFY(!f.printer->device().has_value());
         QVERIFY(!f.api->open);
+    }
+
+    void destroyedWhileWaiting_data() {
+        QTest::addColumn<bool>("printing");
+        QTest::newRow("connection started by load") << false;
+        QTest::newRow("print job reconnecting") << true;
+    }
+
+    // A failed start-up drops the printer while it waits between two connection attempts:
+    // what was running for it ends without touching it (the sanitizers watch), and a job ends
+    // as not printed.
+    void destroyedWhileWaiting() {
+        QFETCH(bool, printing);
+        Fixture f;
+        f.printer->setRetryPause(50ms);
+        std::optional<QCoro::Task<QString>> job;
+        if (printing) {
+            f.loadChosen(kPos58);
+            QCOMPARE(f.printer->state(), PrinterState::connected);
+            testing::ScriptedPrinterApi* api = f.api;
+            api->writes = {false};
+            api->afterWrite = [api](int) { api->open = false; };
+            api->connects = {false, false};
+            job = errorOf(f.printer->printTickets({f.ticket(QStringLiteral("A-1"))}));
+        } else {
+            f.choose(kPos58);
+            f.api->connects = {false, false};
+            QCoro::waitFor(f.printer->load());
+        }
+        QCOMPARE(f.printer->state(), PrinterState::connecting);
+
+        f.printer.reset();
+        QTest::qWait(200);
+        if (job) {
+            QVERIFY(job->isReady());
+            QCOMPARE(QCoro::waitFor(std::move(*job)),
+                     QStringLiteral("L'imprimante n'est plus disponible."));
+        }
     }
 
     void testTicketOnEachPaper_data() {

@@ -28,6 +28,8 @@ private slots:
     void refused();
     void roundTrip_data();
     void roundTrip();
+    void samePlate_data();
+    void samePlate();
 };
 
 void TestTicketQr::encode_data() {
@@ -45,6 +47,17 @@ void TestTicketQr::encode_data() {
         << QStringLiteral("PGA-000042-H2")
         << gareStay(VehicleType::moto, QStringLiteral(" ab-1\t2 "))
         << QStringLiteral("TMB1|PGA-000042-H2|ab-1\t2|2025-03-14T08:05");
+    // The field holds what the printer prints, and a bar cannot split the fields.
+    QTest::newRow("letters as printed")
+        << QStringLiteral("PGA-000042-C") << gareStay(VehicleType::moto, QStringLiteral("ÉCOLE 12"))
+        << QStringLiteral("TMB1|PGA-000042-C|ECOLE12|2025-03-14T08:05");
+    QTest::newRow("unprintable units as ?")
+        << QStringLiteral("PGA-000042-C")
+        << gareStay(VehicleType::moto, QStringLiteral("Ü ") + utf16({0xD83C, 0xDFCD}) + u'1')
+        << QStringLiteral("TMB1|PGA-000042-C|???1|2025-03-14T08:05");
+    QTest::newRow("bar as ?") << QStringLiteral("PGA-000042-C")
+                              << gareStay(VehicleType::moto, QStringLiteral("11 AB|2345 |"))
+                              << QStringLiteral("TMB1|PGA-000042-C|11AB?2345?|2025-03-14T08:05");
     ParkingSession lastSecond = gareStay(VehicleType::voiture, QStringLiteral("X"));
     lastSecond.enteredAt = LocalDateTime::fromParts(2025, 12, 31, 23, 59, 59, 999, 999);
     QTest::newRow("time cut to the minute, never rounded")
@@ -102,6 +115,17 @@ void TestTicketQr::parse_data() {
                QStringLiteral("|") + utf16({0xD800})
         << base + "-C" << base << TicketKind::client << utf16({0xD83D, 0xDE00, 0x01, 0xDC00})
         << none << -1;
+
+    // Printed before the plate field stood for its bars: the plate runs up to the time.
+    QTest::newRow("bar in an earlier ticket's plate")
+        << QStringLiteral("TMB1|PGA-000042-C|11AB|2345|2025-03-14T08:05") << base + "-C" << base
+        << TicketKind::client << QStringLiteral("11AB|2345") << at << -1;
+    QTest::newRow("plate of bars in an earlier ticket")
+        << QStringLiteral("TMB1|PGA-000042-C||||2025-03-14T08:05") << base + "-C" << base
+        << TicketKind::client << QStringLiteral("||") << at << -1;
+    QTest::newRow("no time at all: extra pieces ignored")
+        << QStringLiteral("TMB1|PGA-000042-C|X|x|more") << base + "-C" << base << TicketKind::client
+        << QStringLiteral("X") << none << -1;
 
     // Typed numbers.
     QTest::newRow("typed lower case") << QStringLiteral("pga-000042-c") << base + "-C" << base
@@ -237,6 +261,42 @@ void TestTicketQr::roundTrip() {
         QCOMPARE(qr->helmetIndex,
                  i >= 2 ? std::optional(static_cast<int>(i) - 1) : std::optional<int>());
     }
+}
+
+void TestTicketQr::samePlate_data() {
+    QTest::addColumn<QString>("payloadPlate");
+    QTest::addColumn<QString>("licensePlate");
+    QTest::addColumn<bool>("same");
+
+    QTest::newRow("spaces of the stored plate") << "11AB2345"
+                                                << "11 AB 2345" << true;
+    QTest::newRow("letter case counts") << "11ab2345"
+                                        << "11 AB 2345" << false;
+    QTest::newRow("spaces in the payload count") << "11 AB 2345"
+                                                 << "11 AB 2345" << false;
+    QTest::newRow("another plate") << "22CD9999"
+                                   << "11 AB 2345" << false;
+    QTest::newRow("accent folded by the printer") << "ECOLE12"
+                                                  << "ÉCOLE 12" << true;
+    QTest::newRow("accent as stored") << "ÉCOLE12"
+                                      << "ÉCOLE 12" << true;
+    QTest::newRow("letter the printer cannot print") << "?1"
+                                                     << "Ü1" << true;
+    QTest::newRow("bar of a ticket printed now") << "11AB?2345"
+                                                 << "11 AB|2345" << true;
+    QTest::newRow("bar of an earlier ticket") << "11AB|2345"
+                                              << "11 AB|2345" << true;
+    QTest::newRow("control character kept") << "A\tB"
+                                            << "A\tB" << true;
+    QTest::newRow("control character differs") << "A\tB"
+                                               << "A\nB" << false;
+}
+
+void TestTicketQr::samePlate() {
+    QFETCH(QString, payloadPlate);
+    QFETCH(QString, licensePlate);
+    QFETCH(bool, same);
+    QCOMPARE(TicketQr::samePlate(payloadPlate, licensePlate), same);
 }
 
 QTEST_APPLESS_MAIN(TestTicketQr)

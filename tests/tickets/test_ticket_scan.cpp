@@ -14,9 +14,12 @@
 #include "core/error_hooks.h"
 #include "core/errors.h"
 #include "core/park_session_store.h"
+#include "escpos_reader.h"
 #include "support/app_look.h"
 #include "support/test_database.h"
+#include "ticket_fixtures.h"
 #include "tickets/desktop_scan_input.h"
+#include "tickets/escpos.h"
 #include "tickets/ticket_scan_screen.h"
 #include "tickets/ticket_scan_service.h"
 #include "ui/message_bar.h"
@@ -299,6 +302,77 @@ private slots:
         ScanData f;
         ParkingSession unsaved = ScanData::stay(VehicleType::moto, "2025-03-14T08:00:00.000", 100);
         QVERIFY_THROWS_EXCEPTION(StateError, f.service()->validateExit(unsaved));
+    }
+
+    // Plates stored as typed, each printed on its tickets and read back from the printer's
+    // bytes, as the reader at the gate sees the code.
+    void ownTicketsScanAsTheirStay_data() {
+        QTest::addColumn<QString>("plate");
+        QTest::newRow("plain") << QStringLiteral("11 AB 2345");
+        QTest::newRow("accents the printer folds") << QStringLiteral("ÉCOLE 12 ça");
+        QTest::newRow("accents the printer cannot print") << QStringLiteral("ÜŒ 11 Æ");
+        QTest::newRow("bar") << QStringLiteral("11 AB|2345");
+        QTest::newRow("bars only") << QStringLiteral("| ||");
+        QTest::newRow("emoji") << QStringLiteral("11 ") + testing::utf16({0xD83C, 0xDFCD, 0xFE0F}) +
+                                      QStringLiteral(" 2345");
+        QTest::newRow("lone surrogate") << testing::utf16({u'A', 0xD800, u'1'});
+        QTest::newRow("control characters") << testing::utf16(
+            {u'A', 0x01, u'\t', u'B', 0x7F, u'\r', u'\n', u'C', 0x1B, u'@', 0x00, u'D'});
+        QTest::newRow("100 characters")
+            << QStringLiteral("ÉCOLE|12 🏍 ab-").repeated(7).left(100);
+    }
+
+    void ownTicketsScanAsTheirStay() {
+        QFETCH(QString, plate);
+        ScanData f;
+        ParkingSession stay = ScanData::stay(VehicleType::moto, "2025-03-14T09:41:00.000", 200);
+        stay.licensePlate = plate;
+        stay.helmetCount = 2;
+        stay.helmetPrice = 50;
+        stay.ticketNumber = f.sessions->nextTicketBase();
+        stay.id = f.sessions->save(stay);
+
+        const TicketBuilder builder(f.parking.toSettings());
+        std::vector<TicketDocument> tickets{builder.buildClient(stay)};
+        for (TicketDocument& ticket : builder.buildSecondary(stay, true, true)) {
+            tickets.push_back(std::move(ticket));
+        }
+        QByteArray printed;
+        for (const TicketDocument& ticket : tickets) {
+            printed += EscPosTicketEncoder(PaperWidth::mm58).encode(ticket);
+        }
+        const testing::EscPosReading reading = testing::readEscPos(printed);
+        QVERIFY2(reading.ok(), qPrintable(reading.error));
+        QCOMPARE(reading.jobs.size(), tickets.size());
+
+        auto service = f.service();
+        QStringList payloads;
+        for (std::size_t i = 0; i < tickets.size(); ++i) {
+            QCOMPARE(reading.jobs[i].symbols.size(), std::size_t{1});
+            const QString payload = QString::fromLatin1(reading.jobs[i].symbols[0].data);
+            payloads << payload;
+            const ScanResult result = service->lookup(payload);
+            QVERIFY2(result.status == ScanStatus::inside,
+                     qPrintable(name(result.status) + QStringLiteral(": ") + payload));
+            QCOMPARE(result.qr->number, tickets[i].number);
+            QCOMPARE(result.session->id, stay.id);
+        }
+
+        // A ticket printed before the plate field stood for its bars scans as well.
+        const QString earlier =
+            toPrinterAscii(QStringLiteral("TMB1|%1-C|%2|2025-03-14T09:41")
+                               .arg(stay.ticketNumber, QString(plate).remove(u' ')));
+        QCOMPARE(service->lookup(earlier).status, ScanStatus::inside);
+
+        // The client ticket closes the stay; read again, it is the same stay, gone.
+        const ScanResult found = service->lookup(payloads.front());
+        f.clock.set(at("2025-03-14T10:20:00.000"));
+        const ParkingSession closed = service->validateExit(*found.session);
+        QCOMPARE(f.sessions->findByTicket(stay.ticketNumber)->exitedAt, closed.exitedAt);
+        QCOMPARE(closed.exitedAt, std::optional(at("2025-03-14T10:20:00.000")));
+        for (const QString& payload : payloads) {
+            QCOMPARE(service->lookup(payload).status, ScanStatus::alreadyExited);
+        }
     }
 
     // --- The screen ---------------------------------------------------------------------
