@@ -7,7 +7,7 @@
 //
 // Each run is a fresh process started with posix_spawn under the offscreen platform (a
 // QT_QPA_PLATFORM already set, xcb under xvfb-run for example, is kept), with
-// TAMBELIO_QUIT_AFTER_PAINT naming the widget to wait for ("login-screen", "bare-window"):
+// TAMBELIO_QUIT_AFTER_PAINT naming the widget to wait for ("login", "bare-window"):
 // the process writes that name on its standard output once that frame is drawn, and quits.
 // The time runs from just before the spawn to that line; the peak memory is ru_maxrss from
 // wait4. The five-year file is built once in DIR (default: $TMPDIR/tambelio-bench), shared
@@ -299,7 +299,7 @@ int main(int argc, char** argv) {
 
     static Program bare{
         "bare_window_20_buttons", TAMBELIO_BARE_WINDOW_PROGRAM, "bare-window", {}, {}};
-    static Program tambelio{"tambelio_sign_in_1M_stays", TAMBELIO_PROGRAM, "login-screen", {}, {}};
+    static Program tambelio{"tambelio_sign_in_1M_stays", TAMBELIO_PROGRAM, "login", {}, {}};
     // One start of each first: disk caches and font caches warm, and a broken set-up shows
     // here with its log.
     for (Program* program : {&bare, &tambelio}) {

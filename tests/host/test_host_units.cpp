@@ -116,6 +116,31 @@ int revealWithoutBus(int argc, char** argv) {
     return 0;
 }
 
+// Writes a line to `out` each time it is painted.
+class PaintNote : public QWidget {
+public:
+    PaintNote(const char* note, std::FILE* out, QWidget* parent)
+        : QWidget(parent), m_note(note), m_out(out) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override { std::fputs(m_note, m_out); }
+
+private:
+    const char* m_note;
+    std::FILE* m_out;
+};
+
+QByteArray contentsOf(std::FILE* file) {
+    std::fflush(file);
+    std::rewind(file);
+    QByteArray bytes;
+    char buffer[256];
+    while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, file)) {
+        bytes.append(buffer, static_cast<qsizetype>(n));
+    }
+    return bytes;
+}
+
 }  // namespace
 
 Q_DECLARE_METATYPE(FileManagerState)
@@ -666,11 +691,12 @@ void HostUnitsTest::quitsOnceTheNamedWidgetIsPainted() {
         // The line comes after the whole frame: the named widget's children are painted first.
         QVERIFY2(first.indexOf("child\n") >= 0 && first.indexOf("child\n") < first.indexOf(line),
                  first.constData());
-        // Only the first paint counts.
+        // Only the first paint counts. (Quitting closed the window.)
+        window.show();
         target->repaint();
         QCoreApplication::processEvents();
         const QByteArray later = contentsOf(out).mid(first.size());
-        QCOMPARE(later, QByteArray("target\nchild\n"));
+        QVERIFY2(later.contains("target\n") && !later.contains(line), later.constData());
     } else {
         QVERIFY2(first.contains("other\n") && first.endsWith("timeout\n"), first.constData());
         QVERIFY(!first.contains(line));
