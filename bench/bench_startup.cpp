@@ -7,12 +7,12 @@
 //
 // Each run is a fresh process started with posix_spawn under the offscreen platform (a
 // QT_QPA_PLATFORM already set, xcb under xvfb-run for example, is kept), with
-// TAMBELIO_QUIT_AFTER_PAINT naming the widget to wait for ("login", "bare-window"):
-// the process writes that name on its standard output once that frame is drawn, and quits.
-// The time runs from just before the spawn to that line; the peak memory is ru_maxrss from
-// wait4. The five-year file is built once in DIR (default: $TMPDIR/tambelio-bench), shared
-// with bench_storage; a copy with an administrator and a guard serves as the program's data
-// folder (DIR/startup).
+// TAMBELIO_QUIT_AFTER_PAINT naming the widget to wait for ("login", the name the root gives
+// the sign-in screen; "bare-window"): the process writes that name on its standard output once that
+// frame is drawn, and quits. The time runs from just before the spawn to that line; the peak memory
+// is ru_maxrss from wait4. The five-year file is built once in DIR (default:
+// $TMPDIR/tambelio-bench), shared with bench_storage; a copy with an administrator and a guard
+// serves as the program's data folder (DIR/startup).
 #include <SQLiteCpp/Database.h>
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
