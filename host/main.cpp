@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "app_module.h"
+#include "first_paint_exit.h"
 #include "host_application.h"
 #include "host_window.h"
 #include "native_plugins.h"
@@ -22,6 +23,8 @@ int main(int argc, char** argv) {
     HostApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("TAMBELIO"));
     QApplication::setQuitOnLastWindowClosed(true);
+    // Only with TAMBELIO_QUIT_AFTER_PAINT set, as the start-up benchmark does.
+    quitAfterFirstPaintIfAsked(app);
 
     int status = 0;
     {

@@ -1,5 +1,6 @@
 // A stand-in for the app module. What its entry point does is chosen by TAMBELIO_PROBE_MODE:
 //   "null"   gives no view;
+//   "still"  gives a plain view named "probe-view" and does nothing more;
 //   "record" writes what it received and saw to the file named by TAMBELIO_PROBE_OUT, one
 //            "key=value" a line, then drives the window: first show, a resize, then close.
 // Built a second time with TAMBELIO_PROBE_NO_ENTRY to stand for a module without entry point.
@@ -85,6 +86,11 @@ private:
 #ifndef TAMBELIO_PROBE_NO_ENTRY
 PROBE_EXPORT QWidget* tambelio_app_main(int argc, const char* const* argv, QWidget* window) {
     const QString mode = qEnvironmentVariable("TAMBELIO_PROBE_MODE");
+    if (mode == QLatin1String("still") && window != nullptr) {
+        auto* view = new QWidget(window);
+        view->setObjectName(QStringLiteral("probe-view"));
+        return view;
+    }
     if (mode != QLatin1String("record") || window == nullptr) {
         return nullptr;
     }

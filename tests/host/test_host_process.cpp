@@ -29,13 +29,14 @@ private slots:
     void failsWithoutAView_data();
     void failsWithoutAView();
     void runsTheModuleAndEndsWhenTheWindowCloses();
+    void endsAfterTheFirstPaintWhenAsked();
 
 private:
     // <temp>/tambelio and <temp>/data/app.so, as an installation lays them out.
     bool install(Module module);
     // Runs the installed program with the probe in `mode`; false when it did not finish.
     bool run(QProcess& process, const QString& mode, const QString& program,
-             const QStringList& arguments);
+             const QStringList& arguments, const QString& quitAfterPaint = QString());
 
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_program;
@@ -69,8 +70,12 @@ bool HostProcessTest::install(Module module) {
 }
 
 bool HostProcessTest::run(QProcess& process, const QString& mode, const QString& program,
-                          const QStringList& arguments) {
+                          const QStringList& arguments, const QString& quitAfterPaint) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("TAMBELIO_QUIT_AFTER_PAINT"));
+    if (!quitAfterPaint.isEmpty()) {
+        env.insert(QStringLiteral("TAMBELIO_QUIT_AFTER_PAINT"), quitAfterPaint);
+    }
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("TAMBELIO_PROBE_MODE"), mode);
     env.insert(QStringLiteral("TAMBELIO_PROBE_OUT"), m_record);
@@ -146,6 +151,21 @@ void HostProcessTest::runsTheModuleAndEndsWhenTheWindowCloses() {
     QCOMPARE(record.value(QStringLiteral("focus")), QStringLiteral("view"));
     QCOMPARE(record.value(QStringLiteral("resized.client")), QStringLiteral("0,0 480x800"));
     QCOMPARE(record.value(QStringLiteral("resized.view")), QStringLiteral("0,0 480x800"));
+}
+
+// The start-up benchmark's way to time the program: a view that never closes its window, and
+// the program still ends once that view is painted, saying so on its standard output.
+void HostProcessTest::endsAfterTheFirstPaintWhenAsked() {
+    QVERIFY(install(Module::probe));
+    QProcess process;
+
+    QVERIFY2(run(process, QStringLiteral("still"), m_program, {}, QStringLiteral("probe-view")),
+             "the program did not end after its view was painted");
+
+    const QString err = QString::fromLocal8Bit(process.readAllStandardError());
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(process.exitCode() == 0, qPrintable(err));
+    QCOMPARE(process.readAllStandardOutput(), QByteArray("probe-view\n"));
 }
 
 QTEST_GUILESS_MAIN(HostProcessTest)

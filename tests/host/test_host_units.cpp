@@ -12,12 +12,15 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUrl>
+#include <QVBoxLayout>
 #include <QtTest>
 #include <cstdio>
 #include <stdexcept>
 
 #include "app_module.h"
+#include "first_paint_exit.h"
 #include "host_application.h"
 #include "host_window.h"
 #include "native_plugins.h"
@@ -113,6 +116,31 @@ int revealWithoutBus(int argc, char** argv) {
     return 0;
 }
 
+// Writes a line to `out` each time it is painted.
+class PaintNote : public QWidget {
+public:
+    PaintNote(const char* note, std::FILE* out, QWidget* parent)
+        : QWidget(parent), m_note(note), m_out(out) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override { std::fputs(m_note, m_out); }
+
+private:
+    const char* m_note;
+    std::FILE* m_out;
+};
+
+QByteArray contentsOf(std::FILE* file) {
+    std::fflush(file);
+    std::rewind(file);
+    QByteArray bytes;
+    char buffer[256];
+    while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, file)) {
+        bytes.append(buffer, static_cast<qsizetype>(n));
+    }
+    return bytes;
+}
+
 }  // namespace
 
 Q_DECLARE_METATYPE(FileManagerState)
@@ -152,6 +180,9 @@ private slots:
     void revealWithoutSessionBusOpensTheFolder();
 
     void pluginsAreRegisteredByName();
+
+    void quitsOnceTheNamedWidgetIsPainted_data();
+    void quitsOnceTheNamedWidgetIsPainted();
 
 private:
     QTemporaryDir m_busDir;
@@ -614,6 +645,63 @@ void HostUnitsTest::pluginsAreRegisteredByName() {
                  QStringLiteral("/dev/") + map.value(QStringLiteral("name")).toString());
     }
     QVERIFY(!ports.contains(QStringLiteral("unset")));
+}
+
+void HostUnitsTest::quitsOnceTheNamedWidgetIsPainted_data() {
+    QTest::addColumn<bool>("targetShown");
+    QTest::newRow("shown") << true;
+    QTest::newRow("hidden") << false;
+}
+
+void HostUnitsTest::quitsOnceTheNamedWidgetIsPainted() {
+    QFETCH(bool, targetShown);
+    static int round = 0;
+    const QString name = QStringLiteral("watched-%1").arg(++round);
+    const QByteArray line = (name + u'\n').toUtf8();
+    std::FILE* out = std::tmpfile();
+    QVERIFY(out != nullptr);
+    quitAfterFirstPaint(*qApp, name, out);
+
+    QWidget window;
+    window.resize(200, 200);
+    auto* layout = new QVBoxLayout(&window);
+    auto* target = new PaintNote("target\n", out, &window);
+    target->setObjectName(name);
+    target->setVisible(targetShown);
+    auto* inner = new QVBoxLayout(target);
+    inner->addWidget(new PaintNote("child\n", out, target));
+    layout->addWidget(target);
+    layout->addWidget(new PaintNote("other\n", out, &window));
+    // Ends the loop when nothing else does.
+    QTimer fallback;
+    fallback.setSingleShot(true);
+    connect(&fallback, &QTimer::timeout, qApp, [out] {
+        std::fputs("timeout\n", out);
+        QCoreApplication::quit();
+    });
+    fallback.start(targetShown ? 20000 : 500);
+    window.show();
+    QApplication::exec();
+    fallback.stop();
+    const QByteArray first = contentsOf(out);
+
+    if (targetShown) {
+        QVERIFY2(!first.contains("timeout"), first.constData());
+        QCOMPARE(first.count(line), 1);
+        // The line comes after the whole frame: the named widget's children are painted first.
+        QVERIFY2(first.indexOf("child\n") >= 0 && first.indexOf("child\n") < first.indexOf(line),
+                 first.constData());
+        // Only the first paint counts. (Quitting closed the window.)
+        window.show();
+        target->repaint();
+        QCoreApplication::processEvents();
+        const QByteArray later = contentsOf(out).mid(first.size());
+        QVERIFY2(later.contains("target\n") && !later.contains(line), later.constData());
+    } else {
+        QVERIFY2(first.contains("other\n") && first.endsWith("timeout\n"), first.constData());
+        QVERIFY(!first.contains(line));
+    }
+    std::fclose(out);
 }
 
 int main(int argc, char** argv) {
