@@ -110,10 +110,9 @@ void spinUntil(Done done) {
 
 void entrySaveToSpooler(benchmark::State& state) {
     Gate& g = *g_gate;
-    const ParkingSettings settings = g.data.mainParking.toSettings();
     for (auto _ : state) {
-        auto* entry = new VehicleEntryScreen(VehicleType::moto, settings, g.ocr, *g.store,
-                                             *g.printer, *g.photos, g.clock);
+        auto* entry = new VehicleEntryScreen(VehicleType::moto, g.ocr, *g.store, *g.printer,
+                                             *g.photos, g.clock);
         detach(pushPage(g.navigator, entry));
         entry->findChild<SegmentedChoice*>(QStringLiteral("helmet-choice"))->segment(1)->click();
         entry->findChild<QLineEdit*>(QStringLiteral("plate-field"))

@@ -23,7 +23,9 @@ AppRoot::AppRoot(AppController& controller, QWidget* parent)
     setObjectName(QStringLiteral("app-root"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    connect(&m_controller, &AppController::updated, this, guarded([this] { route(); }));
+    // The page follows the setup state (which comes with the parkings) and the user.
+    connect(&m_controller, &AppController::parkingsChanged, this, guarded([this] { route(); }));
+    connect(&m_controller, &AppController::userChanged, this, guarded([this] { route(); }));
     route();
 }
 

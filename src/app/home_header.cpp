@@ -122,6 +122,9 @@ HomeHeader::HomeHeader(AppController& controller, QWidget* parent)
 
     connect(&controller.printer(), &BluetoothThermalPrinter::updated, this,
             guarded([this] { m_printerDot->setState(m_controller.printer().state()); }));
+    connect(&controller, &AppController::parkingsChanged, this, guarded([this] { showParking(); }));
+    connect(&controller, &AppController::userChanged, this, guarded([this] { showUser(); }));
+    connect(&controller, &AppController::statsChanged, this, guarded([this] { showFigures(); }));
     refresh();
 }
 
@@ -130,14 +133,33 @@ bool HomeHeader::canPickParking() const {
 }
 
 void HomeHeader::refresh() {
+    showParking();
+    showUser();
+    m_printerDot->setState(m_controller.printer().state());
+    showFigures();
+}
+
+void HomeHeader::showParking() {
     const auto& parking = m_controller.activeParking();
     m_name->setText(parking ? parking->name : QString());
-    m_arrow->setVisible(canPickParking());
-    m_nameBlock->setCursor(canPickParking() ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    showPicker();
+}
+
+void HomeHeader::showUser() {
     const auto& user = m_controller.auth().currentUser();
     m_greeting->setText(QStringLiteral("Bonjour ") + (user ? user->name : QString()) +
                         QStringLiteral(" · ") + (user ? label(user->role) : QString()));
-    m_printerDot->setState(m_controller.printer().state());
+    showPicker();
+}
+
+// The picker depends on both the parkings and the user's role.
+void HomeHeader::showPicker() {
+    const bool can = canPickParking();
+    m_arrow->setVisible(can);
+    m_nameBlock->setCursor(can ? Qt::PointingHandCursor : Qt::ArrowCursor);
+}
+
+void HomeHeader::showFigures() {
     const ParkingStats& stats = m_controller.stats();
     m_inside->setValue(stats.inside);
     m_entries->setValue(stats.todayCount);

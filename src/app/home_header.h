@@ -34,6 +34,12 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // Each follows its own signal of the controller.
+    void showParking();
+    void showUser();
+    void showPicker();
+    void showFigures();
+
     AppController& m_controller;
     PressableScale* m_nameBlock;
     QLabel* m_name;

@@ -84,10 +84,12 @@ HomeScreen::HomeScreen(AppController& controller, std::function<void(int)> onNav
     setProperty("page", true);
     setFocusPolicy(Qt::StrongFocus);
     build();
-    connect(&controller, &AppController::updated, this, guarded([this] { onControllerUpdated(); }));
+    // The header follows the parking, the user and the figures itself.
+    connect(&controller, &AppController::revisionChanged, this,
+            guarded([this] { onRevisionChanged(); }));
     connect(&controller.printer(), &BluetoothThermalPrinter::updated, this,
             guarded([this] { showPrinterWarning(); }));
-    onControllerUpdated();
+    onRevisionChanged();
 }
 
 void HomeScreen::build() {
@@ -215,10 +217,7 @@ QWidget* HomeScreen::buildRecentSection() {
     return section;
 }
 
-void HomeScreen::onControllerUpdated() {
-    if (m_header != nullptr) {
-        m_header->refresh();
-    }
+void HomeScreen::onRevisionChanged() {
     if (m_controller.revision() != m_loadedRevision) {
         m_loadedRevision = m_controller.revision();
         loadRecent();
@@ -315,9 +314,12 @@ QCoro::Task<void> HomeScreen::openEntry(VehicleType type) {
     if (navigator == nullptr || controller.sessions() == nullptr || !controller.activeParking()) {
         co_return;
     }
-    auto* screen = new VehicleEntryScreen(
-        type, controller.activeParking()->toSettings(), controller.plateOcr(),
-        *controller.sessions(), controller.printer(), controller.photos(), controller.clock());
+    auto* screen =
+        new VehicleEntryScreen(type, controller.plateOcr(), *controller.sessions(),
+                               controller.printer(), controller.photos(), controller.clock());
+    // The store follows the active parking in place; the form shows its prices again.
+    connect(&controller, &AppController::parkingsChanged, screen,
+            guarded([screen] { screen->parkingChanged(); }));
     QCoro::Task<QVariant> page = navigator->push(screen);
     const QVariant result = co_await std::move(page);
     Q_UNUSED(result);

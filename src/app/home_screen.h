@@ -46,7 +46,7 @@ protected:
 
 private:
     void build();
-    void onControllerUpdated();
+    void onRevisionChanged();
     void loadRecent();
     void showRecent();
     void showPrinterWarning();

@@ -138,7 +138,9 @@ InsideScreen::InsideScreen(AppController& controller, QWidget* parent)
     refresh->setContext(Qt::WidgetWithChildrenShortcut);
     connect(refresh, &QShortcut::activated, this, guarded([this] { load(); }));
 
-    connect(&m_controller, &AppController::updated, this, guarded([this] { rebuild(); }));
+    // The chips follow the parking, the list the stored stays; the figures are not shown here.
+    connect(&m_controller, &AppController::parkingsChanged, this, guarded([this] { rebuild(); }));
+    connect(&m_controller, &AppController::revisionChanged, this, guarded([this] { rebuild(); }));
     rebuild();
 }
 
@@ -217,8 +219,6 @@ void InsideScreen::rebuild() {
     if (m_controller.revision() != m_loadedRevision) {
         m_loadedRevision = m_controller.revision();
         load();
-    } else {
-        showList();
     }
 }
 

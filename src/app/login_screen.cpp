@@ -152,7 +152,9 @@ LoginScreen::LoginScreen(AppController& controller, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(scroll);
 
-    connect(&m_controller, &AppController::updated, this, guarded([this] { rebuild(); }));
+    // The parking's name, and the sign-in state for the lock-out message.
+    connect(&m_controller, &AppController::parkingsChanged, this, guarded([this] { rebuild(); }));
+    connect(&m_controller, &AppController::userChanged, this, guarded([this] { rebuild(); }));
     load();
     rebuild();
 }

@@ -61,7 +61,11 @@ MainShell::MainShell(AppController& controller, QWidget* parent)
     layout->setSpacing(0);
     layout->addWidget(m_bodyHost, 1);
     layout->addWidget(m_nav);
-    connect(&m_controller, &AppController::updated, this, guarded([this] { rebuild(); }));
+    // The tabs follow the user, the body the active parking, the badge the figures.
+    connect(&m_controller, &AppController::userChanged, this, guarded([this] { rebuild(); }));
+    connect(&m_controller, &AppController::parkingsChanged, this, guarded([this] { rebuild(); }));
+    connect(&m_controller, &AppController::statsChanged, this,
+            guarded([this] { showInsideBadge(); }));
     rebuild();
 }
 
@@ -91,9 +95,7 @@ void MainShell::rebuild() {
     }
     m_selected = std::clamp(m_selected, 0, static_cast<int>(m_tabs.size()) - 1);
     m_nav->setSelected(m_selected);
-    const auto inside = std::find(m_tabs.begin(), m_tabs.end(), ShellTab::inside);
-    m_nav->button(static_cast<int>(inside - m_tabs.begin()))
-        ->setBadge(static_cast<int>(m_controller.stats().inside));
+    showInsideBadge();
 
     const auto& parking = m_controller.activeParking();
     const QString key =
@@ -106,6 +108,12 @@ void MainShell::rebuild() {
     body->setObjectName(key);
     replaceView(m_bodyHost, m_body, body, anim::duration(kBodyFadeMs));
     m_body = body;
+}
+
+void MainShell::showInsideBadge() {
+    const auto inside = std::find(m_tabs.begin(), m_tabs.end(), ShellTab::inside);
+    m_nav->button(static_cast<int>(inside - m_tabs.begin()))
+        ->setBadge(static_cast<int>(m_controller.stats().inside));
 }
 
 QWidget* MainShell::buildScreen(ShellTab tab) {

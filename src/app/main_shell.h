@@ -32,6 +32,7 @@ public:
 
 private:
     void rebuild();
+    void showInsideBadge();
     QWidget* buildScreen(ShellTab tab);
 
     AppController& m_controller;

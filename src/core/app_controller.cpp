@@ -1,10 +1,6 @@
 #include "core/app_controller.h"
 
-#include <SQLiteCpp/Database.h>
-#include <SQLiteCpp/Statement.h>
-
 #include "core/auth.h"
-#include "core/db_bind.h"
 #include "core/park_store.h"
 
 namespace tambelio {
@@ -18,7 +14,9 @@ AppController::AppController(AuthService& auth, PlateOcrService& plateOcr, Plate
       m_photos(photos),
       m_printer(printer),
       m_store(store),
-      m_clock(std::move(clock)) {
+      m_clock(std::move(clock)),
+      m_sessions(std::make_unique<ParkSessionStore>(store.database(), Parking{}, QString(),
+                                                    QStringLiteral("A"), std::nullopt)) {
     connect(&m_auth, &AuthService::updated, this, &AppController::onAuth);
 }
 
@@ -31,12 +29,15 @@ std::optional<QString> AppController::signedInName() const {
     return user ? std::optional<QString>(user->name) : std::nullopt;
 }
 
+ParkingStats AppController::statsNow() const {
+    return m_activeParking ? m_sessions->stats(m_clock()) : ParkingStats{};
+}
+
 void AppController::load() {
     m_deviceId = m_store.deviceId();
     m_deviceLetter = m_store.deviceLetter();
     m_needsSetup = !m_store.hasAdmin() || m_store.parkings().empty();
     loadParkings();
-    emit updated();
 }
 
 void AppController::loadParkings() {
@@ -53,22 +54,32 @@ void AppController::loadParkings() {
     if (!m_activeParking && !m_parkings.empty()) {
         m_activeParking = m_parkings.front();
     }
-    m_sessions.reset();
+    // The same store, brought up to date: pages that hold it number and record with the
+    // parking and letter in force from now on.
     if (m_activeParking) {
-        m_sessions = std::make_unique<ParkSessionStore>(m_store.database(), *m_activeParking,
-                                                        m_deviceId, m_deviceLetter, signedInName());
+        m_sessions->setParking(*m_activeParking);
     }
-    refreshStats();
+    m_sessions->setDeviceId(m_deviceId);
+    m_sessions->setDeviceLetter(m_deviceLetter);
+    m_sessions->setUserName(signedInName());
+    m_stats = statsNow();
+    emit parkingsChanged();
+    emit statsChanged();
+    emit updated();
 }
 
 void AppController::refreshStats() {
-    m_stats = m_sessions ? m_sessions->stats(m_clock()) : ParkingStats{};
+    m_stats = statsNow();
+    emit statsChanged();
     emit updated();
 }
 
 void AppController::changed() {
     ++m_revision;
-    refreshStats();
+    m_stats = statsNow();
+    emit revisionChanged();
+    emit statsChanged();
+    emit updated();
 }
 
 Parking AppController::createParking(const QString& name) {
@@ -77,11 +88,7 @@ Parking AppController::createParking(const QString& name) {
     if (first) {
         m_store.setActiveParking(parking.id);
         // Stays recorded before parkings existed belong to the first one.
-        SQLite::Statement adopt(
-            m_store.database(),
-            "UPDATE parking_sessions SET parking_id = ? WHERE parking_id IS NULL");
-        bindText(adopt, 1, parking.id);
-        adopt.exec();
+        m_store.adoptStaysWithoutParking(parking.id);
     }
     loadParkings();
     return parking;
@@ -109,9 +116,8 @@ void AppController::completeSetup() {
 }
 
 void AppController::onAuth() {
-    if (m_sessions) {
-        m_sessions->setUserName(signedInName());
-    }
+    m_sessions->setUserName(signedInName());
+    emit userChanged();
     emit updated();
 }
 

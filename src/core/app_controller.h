@@ -20,7 +20,7 @@ class PlatePhotoStore;
 
 // The live state of the application: parkings, the active one with its session store, the
 // home figures, the installation's identity and a change counter. Screens reach the
-// services through it and rebuild on `updated()`.
+// services through it and listen to the signal of what they show.
 class AppController : public QObject {
     Q_OBJECT
 public:
@@ -37,8 +37,10 @@ public:
 
     const std::vector<Parking>& parkings() const { return m_parkings; }
     const std::optional<Parking>& activeParking() const { return m_activeParking; }
-    // The active parking's stays; null while there is no parking.
-    ParkSessionStore* sessions() const { return m_sessions.get(); }
+    // The active parking's stays; null while there is no parking. There is one store for the
+    // controller's life: it follows the active parking, the letter and the signed-in user in
+    // place, so a page or service may keep it while it is open.
+    ParkSessionStore* sessions() const { return m_activeParking ? m_sessions.get() : nullptr; }
     const ParkingStats& stats() const { return m_stats; }
     bool needsSetup() const { return m_needsSetup; }
     const QString& deviceId() const { return m_deviceId; }
@@ -60,12 +62,23 @@ public:
     void completeSetup();
 
 signals:
+    // After any change, with or after the finer signals below.
     void updated();
+    // The parkings, the active parking (its prices and settings), the device letter or the
+    // setup state.
+    void parkingsChanged();
+    // The live figures of the active parking.
+    void statsChanged();
+    // The change counter: stored stays changed.
+    void revisionChanged();
+    // The signed-in user or the sign-in state (failed attempts, lock-out).
+    void userChanged();
 
 private:
     void loadParkings();
     void onAuth();
     std::optional<QString> signedInName() const;
+    ParkingStats statsNow() const;
 
     AuthService& m_auth;
     PlateOcrService& m_plateOcr;
@@ -75,7 +88,8 @@ private:
     Clock m_clock;
     std::vector<Parking> m_parkings;
     std::optional<Parking> m_activeParking;
-    std::unique_ptr<ParkSessionStore> m_sessions;
+    // Never replaced: pages keep references to it.
+    const std::unique_ptr<ParkSessionStore> m_sessions;
     ParkingStats m_stats;
     bool m_needsSetup = true;
     QString m_deviceId;

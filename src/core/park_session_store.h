@@ -22,6 +22,11 @@ public:
     const Parking& parking() const { return m_parking; }
     const QString& deviceLetter() const { return m_deviceLetter; }
     const std::optional<QString>& userName() const { return m_userName; }
+    // The controller keeps one store and follows the active parking, the letter and the
+    // signed-in user in place, so that pages holding the store never hold a stale one.
+    void setParking(Parking parking) { m_parking = std::move(parking); }
+    void setDeviceId(QString deviceId) { m_deviceId = std::move(deviceId); }
+    void setDeviceLetter(QString letter) { m_deviceLetter = std::move(letter); }
     void setUserName(std::optional<QString> name) { m_userName = std::move(name); }
 
     // Parking code + device letter + "-" + the count of that prefix plus one, six digits at

@@ -98,6 +98,13 @@ void ParkStore::saveParking(const Parking& parking) {
     update.exec();
 }
 
+int ParkStore::adoptStaysWithoutParking(const QString& parkingId) {
+    SQLite::Statement adopt(m_db,
+                            "UPDATE parking_sessions SET parking_id = ? WHERE parking_id IS NULL");
+    bindText(adopt, 1, parkingId);
+    return adopt.exec();
+}
+
 std::vector<AppUser> ParkStore::users() const {
     SQLite::Statement query(m_db,
                             "SELECT * FROM users WHERE active = 1 "

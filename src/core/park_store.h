@@ -38,6 +38,9 @@ public:
     Parking createParking(const QString& name, const LocalDateTime& createdAt);
     // Writes every column to the row with the same id; nothing when there is none.
     void saveParking(const Parking& parking);
+    // Gives the stays recorded without a parking (before parkings existed) to this one;
+    // returns how many it took.
+    int adoptStaysWithoutParking(const QString& parkingId);
 
     // Active users, administrators first, then by name (binary order).
     std::vector<AppUser> users() const;

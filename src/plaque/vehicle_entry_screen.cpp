@@ -73,6 +73,11 @@ Spinner* buttonSpinner(QPushButton* button, const QColor& color) {
     return spinner;
 }
 
+QString plateTitle(bool allowEmptyPlate) {
+    return allowEmptyPlate ? QStringLiteral("Immatriculation · facultatif")
+                           : QStringLiteral("Immatriculation");
+}
+
 void showSpinner(QPushButton* button, Spinner* spinner, bool busy, const QIcon& icon) {
     button->setIcon(busy ? QIcon() : icon);
     spinner->setVisible(busy);
@@ -84,13 +89,12 @@ void showSpinner(QPushButton* button, Spinner* spinner, bool busy, const QIcon& 
 
 }  // namespace
 
-VehicleEntryScreen::VehicleEntryScreen(VehicleType type, ParkingSettings settings,
-                                       PlateOcrService& recognition, ParkSessionStore& sessions,
-                                       BluetoothThermalPrinter& printer, PlatePhotoStore& photos,
-                                       Clock clock, QWidget* parent)
+VehicleEntryScreen::VehicleEntryScreen(VehicleType type, PlateOcrService& recognition,
+                                       ParkSessionStore& sessions, BluetoothThermalPrinter& printer,
+                                       PlatePhotoStore& photos, Clock clock, QWidget* parent)
     : Page(parent),
       m_type(type),
-      m_settings(std::move(settings)),
+      m_settings(sessions.parking().toSettings()),
       m_recognition(recognition),
       m_sessions(sessions),
       m_printer(printer),
@@ -147,10 +151,8 @@ QWidget* VehicleEntryScreen::buildForm() {
     }
 
     if (info(m_type).needsPlate) {
-        column->addWidget(new SectionLabel(m_settings.allowEmptyPlate
-                                               ? QStringLiteral("Immatriculation · facultatif")
-                                               : QStringLiteral("Immatriculation"),
-                                           nullptr, content));
+        m_plateTitle = new SectionLabel(plateTitle(m_settings.allowEmptyPlate), nullptr, content);
+        column->addWidget(m_plateTitle);
         m_plate = new QLineEdit(content);
         m_plate->setObjectName(QStringLiteral("plate-field"));
         m_plate->setPlaceholderText(QStringLiteral("11 AB 2345"));
@@ -208,12 +210,10 @@ QWidget* VehicleEntryScreen::buildAmounts() {
     rows->setContentsMargins(16, 14, 16, 14);
     rows->setSpacing(10);
     const QColor grey = QColor::fromRgb(0xFF374151);
-    const Money price = m_settings.priceOf(m_type);
-    rows->addWidget(amountRow(
-        text(label(m_type), 15, QFont::Medium, grey, amounts),
-        text(price == 0 ? QStringLiteral("Gratuit") : formatPlainMoney(price, m_settings.currency),
-             15, QFont::DemiBold, kInk, amounts, QStringLiteral("vehicle-amount")),
-        amounts));
+    m_vehicleAmount =
+        text({}, 15, QFont::DemiBold, kInk, amounts, QStringLiteral("vehicle-amount"));
+    rows->addWidget(
+        amountRow(text(label(m_type), 15, QFont::Medium, grey, amounts), m_vehicleAmount, amounts));
     m_helmetRowLabel = text({}, 15, QFont::Medium, grey, amounts);
     m_helmetRowAmount =
         text({}, 15, QFont::DemiBold, kInk, amounts, QStringLiteral("helmet-amount"));
@@ -371,7 +371,26 @@ void VehicleEntryScreen::setError(std::optional<QString> error) {
     m_errorLabel->setVisible(m_error.has_value());
 }
 
+void VehicleEntryScreen::parkingChanged() {
+    readSettings();
+}
+
+void VehicleEntryScreen::readSettings() {
+    // After the save the tickets must match the stay as it was recorded.
+    if (m_saved) {
+        return;
+    }
+    m_settings = m_sessions.parking().toSettings();
+    refreshAmounts();
+}
+
 void VehicleEntryScreen::refreshAmounts() {
+    if (m_plateTitle != nullptr) {
+        m_plateTitle->setText(plateTitle(m_settings.allowEmptyPlate));
+    }
+    const Money price = m_settings.priceOf(m_type);
+    m_vehicleAmount->setText(price == 0 ? QStringLiteral("Gratuit")
+                                        : formatPlainMoney(price, m_settings.currency));
     const int helmets = m_helmets.value_or(0);
     m_helmetRow->setVisible(helmets >= 1);
     m_helmetRowLabel->setText(QStringLiteral("Casque × %1").arg(helmets));
@@ -412,6 +431,8 @@ QCoro::Task<void> VehicleEntryScreen::save() {
     if (isBusy()) {
         co_return;
     }
+    // The stay is recorded with the store's parking as it is now; the form shows the same.
+    readSettings();
     if (!helmetAnswered()) {
         setError(QStringLiteral("Indiquez le nombre de casques."));
         co_return;

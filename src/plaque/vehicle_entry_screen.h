@@ -19,18 +19,21 @@ class BluetoothThermalPrinter;
 class ParkSessionStore;
 class PlateOcrService;
 class PlatePhotoStore;
+class SectionLabel;
 class SegmentedChoice;
 class Spinner;
 
 // Records one vehicle coming in: helmets and plate, the amount, then the stay is stored and
 // the client ticket printed at once; after that, the tickets for the vehicle and the helmets.
 // Closes with the stored ParkingSession, or nothing after the back action.
+// The prices and rules are those of the session store's parking, the one the stay is recorded
+// for: the store follows the active parking, and the form reads it again when told.
 class VehicleEntryScreen : public Page {
     Q_OBJECT
 public:
-    VehicleEntryScreen(VehicleType type, ParkingSettings settings, PlateOcrService& recognition,
-                       ParkSessionStore& sessions, BluetoothThermalPrinter& printer,
-                       PlatePhotoStore& photos, Clock clock, QWidget* parent = nullptr);
+    VehicleEntryScreen(VehicleType type, PlateOcrService& recognition, ParkSessionStore& sessions,
+                       BluetoothThermalPrinter& printer, PlatePhotoStore& photos, Clock clock,
+                       QWidget* parent = nullptr);
 
     VehicleType vehicleType() const { return m_type; }
     std::optional<int> helmets() const { return m_helmets; }
@@ -39,6 +42,11 @@ public:
     const std::optional<QString>& error() const { return m_error; }
     const std::optional<ParkingSession>& savedSession() const { return m_saved; }
     bool clientPrinted() const { return m_clientPrinted; }
+
+    // The parking (prices, rules) or the letter changed while the page is open: the form
+    // shows the amounts it will record. After the save the page keeps the parking the stay
+    // was recorded for, so that its tickets match it.
+    void parkingChanged();
 
 signals:
     // The client ticket's print ended, printed or not.
@@ -52,6 +60,7 @@ private:
     void onPlateEdited(const QString& text);
     void setError(std::optional<QString> error);
     void setWorking(bool busy);
+    void readSettings();
     void refreshAmounts();
     void refreshPhaseTwo();
     bool helmetAnswered() const;
@@ -79,8 +88,10 @@ private:
     QStackedWidget* m_phases;
     // Phase one.
     SegmentedChoice* m_helmetChoice = nullptr;
+    SectionLabel* m_plateTitle = nullptr;
     QLineEdit* m_plate = nullptr;
     QLabel* m_plateHint = nullptr;
+    QLabel* m_vehicleAmount;
     QWidget* m_helmetRow;
     QLabel* m_helmetRowLabel;
     QLabel* m_helmetRowAmount;

@@ -30,4 +30,8 @@ QString SectionLabel::text() const {
     return m_text->text();
 }
 
+void SectionLabel::setText(const QString& text) {
+    m_text->setText(text.toUpper());
+}
+
 }  // namespace tambelio

@@ -15,6 +15,7 @@ public:
                           QWidget* parent = nullptr);
 
     QString text() const;
+    void setText(const QString& text);
     QWidget* trailing() const { return m_trailing; }
 
 private:

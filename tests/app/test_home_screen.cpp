@@ -1,4 +1,5 @@
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -16,6 +17,7 @@
 #include "support/gestures.h"
 #include "support/page_window.h"
 #include "tickets/printer_settings_screen.h"
+#include "tickets/ticket_qr.h"
 #include "tickets/ticket_scan_screen.h"
 #include "ui/bottom_sheet.h"
 #include "ui/kpi_tile.h"
@@ -73,6 +75,21 @@ struct HomeFixture {
 QString figure(QWidget* root, const char* key) {
     auto* tile = root->findChild<KpiTile*>(QString::fromLatin1(key));
     return tile != nullptr ? QString::number(tile->value()) : QStringLiteral("missing");
+}
+
+QString labelText(QWidget* root, const char* key) {
+    auto* label = root->findChild<QLabel*>(QString::fromLatin1(key));
+    return label != nullptr ? label->text() : QStringLiteral("missing");
+}
+
+// The title of the scan result shown; a replaced panel may still wait for its deletion.
+QString scanTitle(QWidget* scan) {
+    for (QWidget* panel : scan->findChildren<QWidget*>(QStringLiteral("scan-result"))) {
+        if (!panel->isHidden()) {
+            return labelText(panel, "result-title");
+        }
+    }
+    return QStringLiteral("no result");
 }
 
 QStringList recentNumbers(HomeScreen* home) {
@@ -266,6 +283,73 @@ private slots:
         QTRY_VERIFY(f.home() != nullptr);
         QTest::mouseClick(child(f.home(), QStringLiteral("home-logout")), Qt::LeftButton);
         QVERIFY(!f.app.auth->currentUser().has_value());
+    }
+
+    // The pages keep the session store while the parking, its prices and the letter change
+    // under them; what they record is what the parking in force says at the save.
+    void pagesStayOpenWhileTheParkingChanges() {
+        HomeFixture f;
+        AppController& controller = *f.app.controller;
+        detach(f.home()->openScan());
+        QTRY_VERIFY(qobject_cast<TicketScanScreen*>(f.navigator()->top()) != nullptr);
+        auto* scan = qobject_cast<TicketScanScreen*>(f.navigator()->top());
+        detach(f.home()->openEntry(VehicleType::moto));
+        QTRY_VERIFY(qobject_cast<VehicleEntryScreen*>(f.navigator()->top()) != nullptr);
+        QPointer<VehicleEntryScreen> entry =
+            qobject_cast<VehicleEntryScreen*>(f.navigator()->top());
+        QCOMPARE(labelText(entry, "vehicle-amount"), QStringLiteral("100 FCFA"));
+
+        const Parking central = *controller.activeParking();
+        controller.saveParking(central.copyWith(central.name, PriceMap{{VehicleType::moto, 250}},
+                                                75, true, central.vehicles));
+        QCOMPARE(labelText(entry, "vehicle-amount"), QStringLiteral("250 FCFA"));
+        controller.setDeviceLetter(QStringLiteral("c"));
+        const Parking marche = controller.createParking(QStringLiteral("Marché Nord"));
+        controller.saveParking(marche.copyWith(marche.name, PriceMap{{VehicleType::moto, 300}}, 50,
+                                               false, marche.vehicles));
+        controller.switchParking(marche);
+        QCOMPARE(controller.activeParking()->id, marche.id);
+        QCOMPARE(labelText(entry, "vehicle-amount"), QStringLiteral("300 FCFA"));
+
+        QTest::mouseClick(child(entry, QStringLiteral("helmet-2")), Qt::LeftButton);
+        QCOMPARE(labelText(entry, "total-amount"), QStringLiteral("400 FCFA"));
+        // Marché Nord requires a plate.
+        QTest::mouseClick(child(entry, QStringLiteral("save-print")), Qt::LeftButton);
+        QCOMPARE(
+            entry->error(),
+            std::optional<QString>(QStringLiteral("Immatriculation obligatoire dans ce parking.")));
+        typeText(child(entry, QStringLiteral("plate-field")), QStringLiteral("11ab2345"));
+        QTest::mouseClick(child(entry, QStringLiteral("save-print")), Qt::LeftButton);
+        QTRY_VERIFY(entry->clientPrinted());
+        const ParkingSession saved = *entry->savedSession();
+        QCOMPARE(saved.ticketNumber, QStringLiteral("MNC-000001"));
+        QCOMPARE(labelText(entry, "client-line"), QStringLiteral("MNC-000001-C · 400 FCFA"));
+        const auto stored = controller.sessions()->findByTicket(saved.ticketNumber);
+        QVERIFY(stored.has_value());
+        QCOMPARE(stored->parkingId, std::optional<QString>(marche.id));
+        QCOMPARE(stored->price + stored->helmetCount * stored->helmetPrice, Money{400});
+        QCOMPARE(stored->licensePlate, QStringLiteral("11 AB 2345"));
+        QCOMPARE(stored->enteredBy, std::optional<QString>(QStringLiteral("Awa")));
+        QCOMPARE(f.app.data.count("SELECT amount FROM parking_sessions WHERE ticket_number = "
+                                  "'MNC-000001'"),
+                 std::int64_t{400});
+
+        const int revision = controller.revision();
+        QTest::mouseClick(child(entry, QStringLiteral("finish-no-print")), Qt::LeftButton);
+        QTRY_COMPARE(f.navigator()->top(), static_cast<Page*>(scan));
+        QTRY_COMPARE(controller.revision(), revision + 1);
+        auto* field = child<QLineEdit>(scan, QStringLiteral("scan-field"));
+        field->setText(TicketQr::encode(saved.ticketNumber + QStringLiteral("-C"), *stored));
+        QTest::keyClick(field, Qt::Key_Return);
+        QTRY_COMPARE(scanTitle(scan), QStringLiteral("Au parking"));
+        QTest::mouseClick(child(scan, QStringLiteral("scan-validate")), Qt::LeftButton);
+        QTRY_COMPARE(scanTitle(scan), QStringLiteral("Sortie validée"));
+        const auto closed = controller.sessions()->findByTicket(saved.ticketNumber);
+        QCOMPARE(closed->exitedAt, std::optional<LocalDateTime>(f.app.clock.clock()()));
+        QCOMPARE(closed->exitedBy, std::optional<QString>(QStringLiteral("Awa")));
+        // Each page closed bumps the revision, the scan page included.
+        QVERIFY(scan->goBack());
+        QTRY_COMPARE(controller.revision(), revision + 2);
     }
 
     void scanPageClosedBumpsTheRevision() {

@@ -372,6 +372,28 @@ private slots:
         QCOMPARE(w.shown().size(), 3);
     }
 
+    // The list shows stored stays, not the figures: a refresh of the figures alone neither
+    // reloads nor redraws it; a new revision does.
+    void figuresAloneLeaveTheListAlone() {
+        Inside w;
+        w.enter({"PCA-000001", "11 AB 2345"});
+        w.show();
+        QPointer<QWidget> list = child(w.screen, QStringLiteral("inside-list"));
+        QVERIFY(list != nullptr);
+        // Stored behind the screen's back: only a reload would show it.
+        w.enter({"PCA-000002", "AA 1111", VehicleType::voiture});
+        w.app.controller->refreshStats();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(w.app.controller->stats().inside, std::int64_t{2});
+        QVERIFY(list != nullptr);
+        QCOMPARE(child(w.screen, QStringLiteral("inside-list")), list.data());
+        QCOMPARE(w.shown(), QStringList{"PCA-000001"});
+
+        w.app.controller->changed();
+        QCOMPARE(w.shown(), (QStringList{"PCA-000001", "PCA-000002"}));
+        QCOMPARE(w.title(), QStringLiteral("Au parking · 2"));
+    }
+
     void sheetShowsTheStay() {
         Inside w;
         const std::int64_t id = w.enter({"PCA-000007", "11 AB 2345", VehicleType::tricycle,

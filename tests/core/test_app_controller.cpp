@@ -1,5 +1,6 @@
 #include <QSignalSpy>
 #include <QtTest>
+#include <memory>
 
 #include "core/app_controller.h"
 #include "core/auth.h"
@@ -195,6 +196,109 @@ private slots:
         f.controller->setDeviceLetter(QStringLiteral("c"));
         QCOMPARE(f.controller->deviceLetter(), QStringLiteral("C"));
         QCOMPARE(f.controller->sessions()->nextTicketBase(), QStringLiteral("PGC-000001"));
+    }
+
+    // Pages keep the store while they are open: it is never replaced, only brought up to date.
+    void oneStoreFollowsParkingLetterAndUser() {
+        Fixture f;
+        const AppUser awa = f.admin(QStringLiteral("Awa"));
+        QVERIFY(f.controller->sessions() == nullptr);
+        const Parking gare = f.controller->createParking(QStringLiteral("Parking de la Gare"));
+        ParkSessionStore* const store = f.controller->sessions();
+        QVERIFY(store != nullptr);
+        QCOMPARE(store->parking().id, gare.id);
+        QCOMPARE(store->deviceLetter(), QStringLiteral("A"));
+        QVERIFY(!store->userName().has_value());
+
+        f.controller->saveParking(
+            gare.copyWith(gare.name, gare.prices, 25, false, {VehicleType::moto}));
+        f.controller->setDeviceLetter(QStringLiteral("d"));
+        const Parking marche = f.controller->createParking(QStringLiteral("Marché Nord"));
+        QCOMPARE(f.controller->sessions(), store);
+        QCOMPARE(store->parking().helmetPrice, Money{25});
+        QCOMPARE(store->nextTicketBase(), QStringLiteral("PGD-000001"));
+
+        f.controller->switchParking(marche);
+        QVERIFY(f.auth->login(awa, QStringLiteral("1234")));
+        QCOMPARE(f.controller->sessions(), store);
+        QCOMPARE(store->parking().id, marche.id);
+        QCOMPARE(store->userName(), std::optional<QString>(QStringLiteral("Awa")));
+        const ParkingSession stay = f.enter("2025-03-14T09:00:00.000");
+        QCOMPARE(stay.ticketNumber, QStringLiteral("MND-000001"));
+        QCOMPARE(f.data.count("SELECT COUNT(*) FROM parking_sessions WHERE parking_id = '" +
+                              marche.id.toStdString() + "' AND device_id = '" +
+                              f.controller->deviceId().toStdString() + "' AND entered_by = 'Awa'"),
+                 std::int64_t{1});
+    }
+
+    // Each operation tells what it changed, and `updated()` once for any change.
+    void signalsSayWhatChanged_data() {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QStringList>("expected");
+        const QStringList parkings{"parkings", "stats"};
+        QTest::newRow("changed") << "changed" << QStringList{"revision", "stats"};
+        QTest::newRow("refreshStats") << "refreshStats" << QStringList{"stats"};
+        QTest::newRow("saveParking") << "saveParking" << parkings;
+        QTest::newRow("createParking") << "createParking" << parkings;
+        QTest::newRow("switchParking") << "switchParking" << parkings;
+        QTest::newRow("setDeviceLetter") << "setDeviceLetter" << parkings;
+        QTest::newRow("completeSetup") << "completeSetup" << parkings;
+        QTest::newRow("login") << "login" << QStringList{"user"};
+        QTest::newRow("failed login") << "failed login" << QStringList{"user"};
+        QTest::newRow("logout") << "logout" << QStringList{"user"};
+    }
+    void signalsSayWhatChanged() {
+        QFETCH(QString, operation);
+        QFETCH(QStringList, expected);
+        Fixture f;
+        const AppUser awa = f.admin();
+        const Parking gare = f.controller->createParking(QStringLiteral("Gare"));
+        const Parking marche = f.controller->createParking(QStringLiteral("Marché"));
+        QVERIFY(f.auth->login(awa, QStringLiteral("1234")));
+        AppController* c = f.controller.get();
+        QSignalSpy updated(c, &AppController::updated);
+        const std::vector<std::pair<QString, std::shared_ptr<QSignalSpy>>> spies{
+            {QStringLiteral("parkings"),
+             std::make_shared<QSignalSpy>(c, &AppController::parkingsChanged)},
+            {QStringLiteral("stats"),
+             std::make_shared<QSignalSpy>(c, &AppController::statsChanged)},
+            {QStringLiteral("revision"),
+             std::make_shared<QSignalSpy>(c, &AppController::revisionChanged)},
+            {QStringLiteral("user"), std::make_shared<QSignalSpy>(c, &AppController::userChanged)}};
+
+        if (operation == u"changed") {
+            c->changed();
+        } else if (operation == u"refreshStats") {
+            c->refreshStats();
+        } else if (operation == u"saveParking") {
+            c->saveParking(gare.copyWith(gare.name, gare.prices, 10, true, gare.vehicles));
+        } else if (operation == u"createParking") {
+            c->createParking(QStringLiteral("Port"));
+        } else if (operation == u"switchParking") {
+            c->switchParking(marche);
+        } else if (operation == u"setDeviceLetter") {
+            c->setDeviceLetter(QStringLiteral("B"));
+        } else if (operation == u"completeSetup") {
+            c->completeSetup();
+        } else if (operation == u"login") {
+            QVERIFY(f.auth->login(awa, QStringLiteral("1234")));
+        } else if (operation == u"failed login") {
+            QVERIFY(!f.auth->login(awa, QStringLiteral("0000")));
+        } else if (operation == u"logout") {
+            f.auth->logout();
+        }
+
+        QStringList emitted;
+        for (const auto& [name, spy] : spies) {
+            QVERIFY2(spy->count() <= 1, qPrintable(name));
+            if (spy->count() == 1) {
+                emitted << name;
+            }
+        }
+        emitted.sort();
+        expected.sort();
+        QCOMPARE(emitted, expected);
+        QCOMPARE(updated.count(), 1);
     }
 
     void savedParkingIsReloaded() {

@@ -223,6 +223,33 @@ private slots:
         QVERIFY(stored.front() == gare);
     }
 
+    void adoptingTakesOnlyTheStaysWithoutParking() {
+        testing::TestDatabase data;
+        ParkStore& store = *data.store;
+        const Parking gare =
+            store.createParking(QStringLiteral("Gare"), at("2025-01-01T08:00:00.000"));
+        const Parking marche =
+            store.createParking(QStringLiteral("Marché"), at("2025-01-02T08:00:00.000"));
+        data.db->exec(
+            "INSERT INTO parking_sessions (ticket_number, vehicle_type, entered_at, parking_id) "
+            "VALUES ('PK-000001', 'MOTO', '2024-06-01T08:00:00.000', NULL), "
+            "('PK-000002', 'VELO', '2024-06-01T09:00:00.000', NULL), "
+            "('MA-000001', 'MOTO', '2025-01-03T09:00:00.000', '" +
+            marche.id.toStdString() + "')");
+
+        QCOMPARE(store.adoptStaysWithoutParking(gare.id), 2);
+        const std::string gareRows = "SELECT COUNT(*) FROM parking_sessions WHERE parking_id = '" +
+                                     gare.id.toStdString() + "'";
+        QCOMPARE(data.count(gareRows), std::int64_t{2});
+        QCOMPARE(data.count("SELECT COUNT(*) FROM parking_sessions WHERE ticket_number = "
+                            "'MA-000001' AND parking_id = '" +
+                            marche.id.toStdString() + "'"),
+                 std::int64_t{1});
+        // Nothing is left to adopt: a second call takes nothing from the first parking.
+        QCOMPARE(store.adoptStaysWithoutParking(marche.id), 0);
+        QCOMPARE(data.count(gareRows), std::int64_t{2});
+    }
+
     // ----- users
 
     void usersListsActiveAdministratorsFirstThenBinaryName() {

@@ -50,9 +50,9 @@ struct EntryFixture {
     }
 
     VehicleEntryScreen* open(VehicleType type, std::shared_ptr<Outcome>* outcome = nullptr) {
-        auto* screen = new VehicleEntryScreen(
-            type, app.controller->activeParking()->toSettings(), app.side->ocr,
-            *app.controller->sessions(), app.side->printer, app.side->photos, app.clock.clock());
+        auto* screen =
+            new VehicleEntryScreen(type, app.side->ocr, *app.controller->sessions(),
+                                   app.side->printer, app.side->photos, app.clock.clock());
         auto result = window->push(screen);
         if (outcome != nullptr) {
             *outcome = result;
