@@ -162,13 +162,25 @@ std::optional<ParkingSession> ParkSessionStore::findByTicket(const QString& tick
     return found.front();
 }
 
-void ParkSessionStore::markExited(std::int64_t id, const LocalDateTime& exitedAt) {
-    SQLite::Statement update(
-        m_db, "UPDATE parking_sessions SET exited_at = ?, exited_by = ? WHERE id = ?");
+std::optional<ParkingSession> ParkSessionStore::findById(std::int64_t id) const {
+    SQLite::Statement query(m_db, "SELECT * FROM parking_sessions WHERE id = ?");
+    query.bind(1, static_cast<int64_t>(id));
+    auto found = readSessions(query, m_parking.helmetPrice);
+    if (found.empty()) {
+        return std::nullopt;
+    }
+    return found.front();
+}
+
+bool ParkSessionStore::markExited(std::int64_t id, const LocalDateTime& exitedAt) {
+    // A sheet left open, or a second scan, must not move the exit time nor its author.
+    SQLite::Statement update(m_db,
+                             "UPDATE parking_sessions SET exited_at = ?, exited_by = ? "
+                             "WHERE id = ? AND exited_at IS NULL");
     bindText(update, 1, iso(exitedAt));
     bindOptionalText(update, 2, m_userName);
     update.bind(3, static_cast<int64_t>(id));
-    update.exec();
+    return update.exec() > 0;
 }
 
 std::vector<ParkingSession> ParkSessionStore::inside(std::optional<VehicleType> type) const {

@@ -167,6 +167,34 @@ private slots:
         QCOMPARE(found.amount(), Money{400});
     }
 
+    // A second exit, from a sheet left open or another scan, changes nothing.
+    void firstExitStands() {
+        Fixture f;
+        const ParkingSession s = f.enter(stay("2025-03-14T08:00:00.000"));
+        auto other = f.storeFor(f.parking, QStringLiteral("A"), QStringLiteral("Moussa"));
+        QVERIFY(f.sessions->markExited(*s.id, at("2025-03-14T10:30:00.000")));
+        QVERIFY(!other->markExited(*s.id, at("2025-03-14T10:45:00.000")));
+        QVERIFY(!f.sessions->markExited(*s.id, at("2025-03-14T11:00:00.000")));
+        const ParkingSession stored = f.sessions->findById(*s.id).value();
+        QCOMPARE(stored.exitedAt->toIsoString(), QStringLiteral("2025-03-14T10:30:00.000"));
+        QCOMPARE(stored.exitedBy, std::optional<QString>(QStringLiteral("Awa")));
+        QVERIFY(!f.sessions->markExited(*s.id + 1, at("2025-03-14T11:00:00.000")));
+        QCOMPARE(f.data.count("SELECT COUNT(*) FROM parking_sessions"), std::int64_t{1});
+    }
+
+    void findByIdCrossesParkings() {
+        Fixture f;
+        const Parking other = f.data.store->createParking(QStringLiteral("Marché central"),
+                                                          at("2025-01-02T08:00:00.000"));
+        const ParkingSession theirs =
+            f.enter(stay("2025-03-14T08:00:00.000"), f.storeFor(other).get());
+        const auto found = f.sessions->findById(*theirs.id);
+        QVERIFY(found.has_value());
+        QCOMPARE(found->ticketNumber, QStringLiteral("MCA-000001"));
+        QCOMPARE(found->parkingId, std::optional<QString>(other.id));
+        QVERIFY(!f.sessions->findById(*theirs.id + 1).has_value());
+    }
+
     void exitRecordsTimeAndUser() {
         Fixture f;
         const ParkingSession a = f.enter(stay("2025-03-14T08:00:00.000"));
