@@ -27,7 +27,8 @@ public:
     // Parking code + device letter + "-" + the count of that prefix plus one, six digits at
     // least: PGA-000042. The count covers every parking and every letter case.
     QString nextTicketBase() const;
-    // Inserts the stay and returns its row id.
+    // Inserts the stay and returns its row id. UserError when its amount lies outside 0 to
+    // kMaxAmount.
     std::int64_t save(const ParkingSession& session);
     // The first stay with exactly this number, whatever its parking.
     std::optional<ParkingSession> findByTicket(const QString& ticketNumber) const;
