@@ -102,6 +102,16 @@ void registerAll(Loaded& f) {
         }
         putBack();
     });
+    add("markExited_again", [&f](benchmark::State& st) {
+        // A stay already out: the first exit stands and nothing is written.
+        (void)f.store->markExited(f.data.someOpenId, kNow);
+        for (auto _ : st) {
+            benchmark::DoNotOptimize(f.store->markExited(f.data.someOpenId, kNow));
+        }
+        f.data.db->exec(
+            "UPDATE parking_sessions SET exited_at = NULL, exited_by = NULL WHERE id = " +
+            std::to_string(f.data.someOpenId));
+    });
     add("stats", [&s](benchmark::State& st) {
         for (auto _ : st) {
             benchmark::DoNotOptimize(s.stats(kNow));
