@@ -473,7 +473,7 @@ private slots:
         QTest::newRow("two at the low limit") << QList<qint64>{min, min} << min;
     }
 
-    // Rows written by hand or by an earlier fault: every sum stops at the 64-bit limit instead
+    // Rows written by hand or by an earlier release: every sum stops at the 64-bit limit instead
     // of failing with "integer overflow".
     void totalsOfDamagedAmountsStayInRange() {
         QFETCH(QList<qint64>, amounts);
