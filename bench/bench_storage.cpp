@@ -84,10 +84,30 @@ void registerAll(Loaded& f) {
         }
     });
     add("markExited", [&f](benchmark::State& st) {
+        // Back inside before each round, untimed: a stay already out is left as it is, and the
+        // figures stay those of the file.
+        SQLite::Statement reopen(
+            *f.data.db,
+            "UPDATE parking_sessions SET exited_at = NULL, exited_by = NULL WHERE id = ?");
+        const auto putBack = [&] {
+            reopen.reset();
+            reopen.bind(1, static_cast<int64_t>(f.data.someOpenId));
+            reopen.exec();
+        };
         for (auto _ : st) {
-            f.store->markExited(f.data.someOpenId, kNow);
+            st.PauseTiming();
+            putBack();
+            st.ResumeTiming();
+            benchmark::DoNotOptimize(f.store->markExited(f.data.someOpenId, kNow));
         }
-        // Back inside, so that the figures stay those of the file.
+        putBack();
+    });
+    add("markExited_again", [&f](benchmark::State& st) {
+        // A stay already out: the first exit stands and nothing is written.
+        (void)f.store->markExited(f.data.someOpenId, kNow);
+        for (auto _ : st) {
+            benchmark::DoNotOptimize(f.store->markExited(f.data.someOpenId, kNow));
+        }
         f.data.db->exec(
             "UPDATE parking_sessions SET exited_at = NULL, exited_by = NULL WHERE id = " +
             std::to_string(f.data.someOpenId));

@@ -260,8 +260,17 @@ QCoro::Task<void> SessionSheet::exit() {
     setBusy(true);
     const LocalDateTime now = m_controller.clock()();
     std::optional<QString> failure;
+    bool closedHere = false;
+    std::optional<ParkingSession> stored;
     try {
-        store->markExited(*m_session.id, now);
+        closedHere = store->markExited(*m_session.id, now);
+        if (!closedHere) {
+            // Closed meanwhile (a scan, another sheet): the first exit stands, shown as stored.
+            stored = store->findById(*m_session.id);
+            if (!stored) {
+                throw StateError(QStringLiteral("Ce séjour n'est pas enregistré."));
+            }
+        }
     } catch (const std::exception& error) {
         failure = errorText(error);
     }
@@ -271,9 +280,13 @@ QCoro::Task<void> SessionSheet::exit() {
         co_return;
     }
     // The stay is closed from here on, whatever the refresh of the figures says.
-    const auto& user = m_controller.auth().currentUser();
-    m_session.exitedAt = now;
-    m_session.exitedBy = user ? std::optional<QString>(user->name) : std::nullopt;
+    if (closedHere) {
+        const auto& user = m_controller.auth().currentUser();
+        m_session.exitedAt = now;
+        m_session.exitedBy = user ? std::optional<QString>(user->name) : std::nullopt;
+    } else {
+        m_session = std::move(*stored);
+    }
     try {
         m_controller.changed();
     } catch (const std::exception& error) {

@@ -5,6 +5,9 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
+#include "core/errors.h"
+#include "core/text_format.h"
+
 namespace tambelio {
 
 namespace {
@@ -195,7 +198,30 @@ Parking Parking::fromRow(const DbRow& row) {
                                     "chargé sans tarifs : %3")
                                     .arg(p.name, p.id, QString::fromUtf8(e.what()));
     }
-    p.helmetPrice = row.integer(QStringLiteral("helmet_price")).value_or(0);
+    // A price out of range is left out as an unreadable one is: the type then costs nothing
+    // until an administrator sets its price again.
+    QStringList refused;
+    PriceMap kept;
+    for (const auto& [type, price] : p.prices.entries()) {
+        if (isValidPrice(price)) {
+            kept.set(type, price);
+        } else {
+            refused << tambelio::code(type) + QStringLiteral(" = ") + QString::number(price);
+        }
+    }
+    p.prices = std::move(kept);
+    const Money helmetPrice = row.integer(QStringLiteral("helmet_price")).value_or(0);
+    if (isValidPrice(helmetPrice)) {
+        p.helmetPrice = helmetPrice;
+    } else {
+        refused << QStringLiteral("casque = ") + QString::number(helmetPrice);
+    }
+    if (!refused.isEmpty()) {
+        qWarning().noquote() << QStringLiteral(
+                                    "TAMBELIO : tarifs hors limites pour le parking « %1 » (%2), "
+                                    "ignorés : %3")
+                                    .arg(p.name, p.id, refused.join(QStringLiteral(", ")));
+    }
     const DbValue& allow = row.value(QStringLiteral("allow_empty_plate"));
     const auto* allowInt = std::get_if<std::int64_t>(&allow);
     p.allowEmptyPlate = allowInt == nullptr || *allowInt != 0;
@@ -226,6 +252,26 @@ DbRow Parking::toRow() const {
         {QStringLiteral("vehicles"), codes.join(u',')},
         {QStringLiteral("created_at"), createdAt.toIsoString()},
     };
+}
+
+void Parking::checkPrices() const {
+    const QString ceiling = formatMoney(kMaxPrice, QStringLiteral("F"));
+    for (const auto& [type, price] : prices.entries()) {
+        if (price < 0) {
+            throw UserError(QStringLiteral("Prix négatif pour ") + withArticle(type) + u'.');
+        }
+        if (price > kMaxPrice) {
+            throw UserError(QStringLiteral("Prix trop élevé pour ") + withArticle(type) +
+                            QStringLiteral(" : ") + ceiling + QStringLiteral(" au plus."));
+        }
+    }
+    if (helmetPrice < 0) {
+        throw UserError(QStringLiteral("Prix par casque négatif."));
+    }
+    if (helmetPrice > kMaxPrice) {
+        throw UserError(QStringLiteral("Prix par casque trop élevé : ") + ceiling +
+                        QStringLiteral(" au plus."));
+    }
 }
 
 ParkingSettings Parking::toSettings() const {

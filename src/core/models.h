@@ -10,11 +10,9 @@
 
 #include "core/db_row.h"
 #include "core/local_date_time.h"
+#include "core/money.h"
 
 namespace tambelio {
-
-// Whole francs CFA.
-using Money = std::int64_t;
 
 // ---------------------------------------------------------------------------------------------
 // Enumerations: one constexpr table each, in the order used by lists, charts and colours.
@@ -136,8 +134,13 @@ struct Parking {
     LocalDateTime createdAt;
 
     static PriceMap defaultPrices();
+    // Prices outside 0 to kMaxPrice are left out (the helmet price reads as 0), with a warning
+    // on the console: a damaged row never yields an amount that overflows.
     static Parking fromRow(const DbRow& row);
     DbRow toRow() const;
+    // UserError naming the first price outside 0 to kMaxPrice; prices typed by an
+    // administrator are checked before they are stored.
+    void checkPrices() const;
     ParkingSettings toSettings() const;
     // id, code and createdAt never change.
     Parking copyWith(QString name, PriceMap prices, Money helmetPrice, bool allowEmptyPlate,
@@ -165,8 +168,8 @@ struct ParkingSession {
     std::optional<QString> platePhotoPath;
     std::optional<LocalDateTime> exitedAt;
 
-    // price + helmetCount × helmetPrice: the only amount stored.
-    Money amount() const { return price + helmetCount * helmetPrice; }
+    // price + helmetCount × helmetPrice: the only amount stored. Stops at the 64-bit limits.
+    Money amount() const { return stayAmount(price, helmetCount, helmetPrice); }
     bool hasPlate() const { return !licensePlate.trimmed().isEmpty(); }
     bool isInside() const { return !exitedAt.has_value(); }
     // Entry to exit, or to `now` while inside.

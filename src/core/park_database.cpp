@@ -73,8 +73,9 @@ void createSpeedIndexes(SQLite::Database& db) {
     }
 }
 
-// A file migrated before these indexes existed gets them once; one that has them runs no
-// schema statement.
+// Queries name these indexes, so every opening ends with them, whatever its path: a file
+// migrated before they existed or restamped from a later version gets them once; one that has
+// them runs no schema statement.
 void addMissingSpeedIndexes(SQLite::Database& db) {
     SQLite::Statement existing(db, "SELECT name FROM sqlite_master WHERE type = 'index'");
     QStringList names;
@@ -220,9 +221,8 @@ std::unique_ptr<SQLite::Database> openParkDatabase(const QString& path) {
         }
         db->exec("PRAGMA user_version = " + std::to_string(kSchemaVersion));
         transaction.commit();
-    } else {
-        addMissingSpeedIndexes(*db);
     }
+    addMissingSpeedIndexes(*db);
     checkReadable(*db);
     return db;
 }

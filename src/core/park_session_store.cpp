@@ -6,6 +6,8 @@
 #include <QStringList>
 
 #include "core/db_bind.h"
+#include "core/errors.h"
+#include "core/text_format.h"
 
 namespace tambelio {
 
@@ -76,7 +78,8 @@ ParkingSession mapSession(const ValueAt& valueAt, Money helmetPrice) {
     s.helmetPrice = helmetPrice;
     // The stored amount is the truth: the vehicle price is what remains after the helmets at
     // today's helmet price.
-    s.price = integerOf(valueAt(kAmount)).value_or(0) - s.helmetCount * helmetPrice;
+    s.price = saturatingSub(integerOf(valueAt(kAmount)).value_or(0),
+                            saturatingMul(helmetPrice, s.helmetCount));
     s.licensePlate = textOf(valueAt(kPlate)).value_or(QString());
     s.plateCaptureMethod = plateCaptureMethodFromDb(textOf(valueAt(kMethod)));
     const DbValue verified = valueAt(kVerified);
@@ -130,12 +133,18 @@ QString ParkSessionStore::nextTicketBase() const {
 }
 
 std::int64_t ParkSessionStore::save(const ParkingSession& session) {
+    const Money amount = session.amount();
+    if (amount < 0 || amount > kMaxAmount) {
+        throw UserError(QStringLiteral("Montant hors limites : ") +
+                        formatMoney(amount, QStringLiteral("F")) +
+                        QStringLiteral(". Vérifiez les tarifs du parking."));
+    }
     DbRow row{
         {QStringLiteral("ticket_number"), session.ticketNumber},
         {QStringLiteral("vehicle_type"), code(session.vehicleType)},
         {QStringLiteral("entered_at"), iso(session.enteredAt)},
         {QStringLiteral("helmet_count"), std::int64_t{session.helmetCount}},
-        {QStringLiteral("amount"), session.amount()},
+        {QStringLiteral("amount"), amount},
     };
     const DbRow plate = session.plateColumns();
     for (const auto& cell : plate.cells()) {
@@ -162,13 +171,25 @@ std::optional<ParkingSession> ParkSessionStore::findByTicket(const QString& tick
     return found.front();
 }
 
-void ParkSessionStore::markExited(std::int64_t id, const LocalDateTime& exitedAt) {
-    SQLite::Statement update(
-        m_db, "UPDATE parking_sessions SET exited_at = ?, exited_by = ? WHERE id = ?");
+std::optional<ParkingSession> ParkSessionStore::findById(std::int64_t id) const {
+    SQLite::Statement query(m_db, "SELECT * FROM parking_sessions WHERE id = ?");
+    query.bind(1, static_cast<int64_t>(id));
+    auto found = readSessions(query, m_parking.helmetPrice);
+    if (found.empty()) {
+        return std::nullopt;
+    }
+    return found.front();
+}
+
+bool ParkSessionStore::markExited(std::int64_t id, const LocalDateTime& exitedAt) {
+    // A sheet left open, or a second scan, must not move the exit time nor its author.
+    SQLite::Statement update(m_db,
+                             "UPDATE parking_sessions SET exited_at = ?, exited_by = ? "
+                             "WHERE id = ? AND exited_at IS NULL");
     bindText(update, 1, iso(exitedAt));
     bindOptionalText(update, 2, m_userName);
     update.bind(3, static_cast<int64_t>(id));
-    update.exec();
+    return update.exec() > 0;
 }
 
 std::vector<ParkingSession> ParkSessionStore::inside(std::optional<VehicleType> type) const {
@@ -241,6 +262,10 @@ ParkingStats ParkSessionStore::stats(const LocalDateTime& now) const {
     const QString today = iso(now.startOfDay());
     const QString month = iso(firstOfMonth(now.year(), now.month()));
     ParkingStats s;
+    // Sums of amounts use TOTAL, not SUM: SUM fails with "integer overflow" on damaged rows,
+    // while TOTAL's floating sum is exact up to 2^53 F and reads back clamped to 64 bits. The
+    // same holds for every series below.
+    //
     // Two small index reads instead of one pass over every stay of the parking: the open
     // stays through their partial index, then this month's entries (today's among them)
     // through the covering index.
@@ -254,8 +279,8 @@ ParkingStats ParkSessionStore::stats(const LocalDateTime& now) const {
     SQLite::Statement sums(m_db,
                            "SELECT "
                            "COALESCE(SUM(entered_at >= ?1), 0), "
-                           "COALESCE(SUM(CASE WHEN entered_at >= ?1 THEN amount END), 0), "
-                           "COALESCE(SUM(amount), 0) "
+                           "TOTAL(CASE WHEN entered_at >= ?1 THEN amount END), "
+                           "TOTAL(amount) "
                            "FROM parking_sessions WHERE parking_id = ?3 AND entered_at >= ?2");
     bindText(sums, 1, today);
     bindText(sums, 2, month);
@@ -273,10 +298,10 @@ std::map<VehicleType, RevenuePoint> ParkSessionStore::byVehicle(const LocalDateT
     // a year of rows. Codes other than the three below read as moto and count with it.
     SQLite::Statement query(
         m_db,
-        "SELECT COUNT(*), COALESCE(SUM(amount), 0), "
-        "SUM(vehicle_type = ?4), SUM(CASE WHEN vehicle_type = ?4 THEN amount END), "
-        "SUM(vehicle_type = ?5), SUM(CASE WHEN vehicle_type = ?5 THEN amount END), "
-        "SUM(vehicle_type = ?6), SUM(CASE WHEN vehicle_type = ?6 THEN amount END) "
+        "SELECT COUNT(*), TOTAL(amount), "
+        "SUM(vehicle_type = ?4), TOTAL(CASE WHEN vehicle_type = ?4 THEN amount END), "
+        "SUM(vehicle_type = ?5), TOTAL(CASE WHEN vehicle_type = ?5 THEN amount END), "
+        "SUM(vehicle_type = ?6), TOTAL(CASE WHEN vehicle_type = ?6 THEN amount END) "
         "FROM parking_sessions WHERE parking_id = ?1 "
         "AND entered_at >= ?2 AND entered_at <= ?3");
     bindText(query, 1, m_parking.id);
@@ -294,7 +319,7 @@ std::map<VehicleType, RevenuePoint> ParkSessionStore::byVehicle(const LocalDateT
         const std::int64_t count = query.getColumn(2 + 2 * i).getInt64();
         const Money total = query.getColumn(3 + 2 * i).getInt64();
         motoCount -= count;
-        motoTotal -= total;
+        motoTotal = saturatingSub(motoTotal, total);
         if (count > 0) {
             out[others[i]] = {from, count, total};
         }
@@ -313,7 +338,7 @@ std::vector<RevenuePoint> ParkSessionStore::revenueByDay(const LocalDateTime& fr
         return out;
     }
     SQLite::Statement query(m_db,
-                            "SELECT substr(entered_at, 1, 10), COUNT(*), COALESCE(SUM(amount), 0) "
+                            "SELECT substr(entered_at, 1, 10), COUNT(*), TOTAL(amount) "
                             "FROM parking_sessions WHERE parking_id = ? "
                             "AND entered_at >= ? AND entered_at <= ? "
                             "GROUP BY substr(entered_at, 1, 10)");
@@ -341,7 +366,7 @@ std::vector<RevenuePoint> ParkSessionStore::revenueByMonth(int year) const {
         return yearText + u'-' + QString::number(month).rightJustified(2, u'0');
     };
     SQLite::Statement query(m_db,
-                            "SELECT COUNT(*), COALESCE(SUM(amount), 0) FROM parking_sessions "
+                            "SELECT COUNT(*), TOTAL(amount) FROM parking_sessions "
                             "WHERE parking_id = ? AND entered_at >= ? AND entered_at < ?");
     std::vector<RevenuePoint> out;
     for (int month = 1; month <= 12; ++month) {

@@ -32,11 +32,16 @@ public:
     // Parking code + device letter + "-" + the count of that prefix plus one, six digits at
     // least: PGA-000042. The count covers every parking and every letter case.
     QString nextTicketBase() const;
-    // Inserts the stay and returns its row id.
+    // Inserts the stay and returns its row id. UserError when its amount lies outside 0 to
+    // kMaxAmount.
     std::int64_t save(const ParkingSession& session);
     // The first stay with exactly this number, whatever its parking.
     std::optional<ParkingSession> findByTicket(const QString& ticketNumber) const;
-    void markExited(std::int64_t id, const LocalDateTime& exitedAt);
+    // The stay with this row id, whatever its parking.
+    std::optional<ParkingSession> findById(std::int64_t id) const;
+    // Closes the stay as the current user, only if it is still inside: the first exit stands.
+    // False when nothing changed (already closed, or no such row).
+    bool markExited(std::int64_t id, const LocalDateTime& exitedAt);
     // Stays of this parking still inside, oldest first.
     std::vector<ParkingSession> inside(std::optional<VehicleType> type = std::nullopt) const;
     // Newest first, at most `limit`.

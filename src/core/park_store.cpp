@@ -85,6 +85,7 @@ Parking ParkStore::createParking(const QString& name, const LocalDateTime& creat
 }
 
 void ParkStore::saveParking(const Parking& parking) {
+    parking.checkPrices();
     SQLite::Statement update(m_db,
                              "UPDATE parkings SET id = ?, name = ?, code = ?, prices_json = ?, "
                              "helmet_price = ?, allow_empty_plate = ?, vehicles = ?, "

@@ -36,7 +36,8 @@ public:
     // In order of creation.
     std::vector<Parking> parkings() const;
     Parking createParking(const QString& name, const LocalDateTime& createdAt);
-    // Writes every column to the row with the same id; nothing when there is none.
+    // Writes every column to the row with the same id; nothing when there is none. UserError
+    // for a price out of range, before anything is written.
     void saveParking(const Parking& parking);
     // Gives the stays recorded without a parking (before parkings existed) to this one;
     // returns how many it took.

@@ -120,7 +120,7 @@ VehicleEntryScreen::VehicleEntryScreen(VehicleType type, PlateOcrService& recogn
 }
 
 Money VehicleEntryScreen::total() const {
-    return m_settings.priceOf(m_type) + m_settings.helmetPrice * m_helmets.value_or(0);
+    return stayAmount(m_settings.priceOf(m_type), m_helmets.value_or(0), m_settings.helmetPrice);
 }
 
 bool VehicleEntryScreen::helmetAnswered() const {
@@ -394,7 +394,7 @@ void VehicleEntryScreen::refreshAmounts() {
     const int helmets = m_helmets.value_or(0);
     m_helmetRow->setVisible(helmets >= 1);
     m_helmetRowLabel->setText(QStringLiteral("Casque × %1").arg(helmets));
-    const Money helmetTotal = m_settings.helmetPrice * helmets;
+    const Money helmetTotal = saturatingMul(m_settings.helmetPrice, helmets);
     m_helmetRowAmount->setText(helmetTotal == 0
                                    ? QStringLiteral("Gratuit")
                                    : formatPlainMoney(helmetTotal, m_settings.currency));

@@ -83,7 +83,7 @@ TicketDocument TicketBuilder::buildClient(const ParkingSession& session) const {
     for (auto& line : plate(session)) {
         doc.lines.push_back(std::move(line));
     }
-    const Money total = session.price + session.helmetCount * session.helmetPrice;
+    const Money total = session.amount();
     if (session.helmetCount <= 0) {
         doc.lines.push_back(TicketLine::pair(QStringLiteral("TOTAL"), money(total), true));
     } else {

@@ -201,17 +201,18 @@ void TicketScanScreen::validate() {
         return;
     }
     setBusy(true);
-    std::optional<ParkingSession> closed;
+    std::optional<ExitOutcome> outcome;
     try {
-        closed = m_service->validateExit(*m_result->session);
+        outcome = m_service->validateExit(*m_result->session);
     } catch (const std::exception& error) {
         // The stay is still shown inside: the guard may try again.
         setBusy(false);
         showFailure(error);
         return;
     }
-    m_validatedAt = closed->exitedAt;
-    m_result = ScanResult{ScanStatus::alreadyExited, m_result->qr, std::move(closed)};
+    // A stay closed elsewhere meanwhile reads as a used ticket, with the exit that stands.
+    m_validatedAt = outcome->closedNow ? outcome->session.exitedAt : std::nullopt;
+    m_result = ScanResult{ScanStatus::alreadyExited, m_result->qr, std::move(outcome->session)};
     setBusy(false);
     showResult();
 }

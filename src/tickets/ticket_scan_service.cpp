@@ -36,13 +36,20 @@ ScanResult TicketScanService::lookup(const QString& text) const {
     return {status, std::move(qr), std::move(session)};
 }
 
-ParkingSession TicketScanService::validateExit(const ParkingSession& session) {
+ExitOutcome TicketScanService::validateExit(const ParkingSession& session) {
     if (!session.id) {
         throw StateError(QStringLiteral("Ce séjour n'est pas enregistré."));
     }
     const LocalDateTime now = m_clock();
-    m_store.markExited(*session.id, now);
-    return session.copyWith(std::nullopt, now);
+    if (m_store.markExited(*session.id, now)) {
+        return {session.copyWith(std::nullopt, now), true};
+    }
+    // Closed since the ticket was read: show the exit that stands.
+    std::optional<ParkingSession> stored = m_store.findById(*session.id);
+    if (!stored) {
+        throw StateError(QStringLiteral("Ce séjour n'est pas enregistré."));
+    }
+    return {std::move(*stored), false};
 }
 
 }  // namespace tambelio

@@ -38,6 +38,14 @@ struct ScanResult {
     bool operator==(const ScanResult&) const = default;
 };
 
+// What "Valider la sortie" did: `session` is the stay as stored afterwards.
+struct ExitOutcome {
+    ParkingSession session;
+    // False when the stay had left meanwhile (closed from a sheet, or another scan): its first
+    // exit stands and nothing was written.
+    bool closedNow = false;
+};
+
 // The exit gate's logic: which stay a ticket belongs to, and closing it. One per opening of
 // the scan screen. Database errors reach the caller unchanged.
 class TicketScanService {
@@ -46,8 +54,8 @@ public:
 
     // Any of a stay's tickets (client, vehicle, helmet) finds it, whatever its parking.
     ScanResult lookup(const QString& text) const;
-    // Closes the stay now, as the store's current user; returns it with its exit time.
-    ParkingSession validateExit(const ParkingSession& session);
+    // Closes the stay now, as the store's current user, unless it has already left.
+    ExitOutcome validateExit(const ParkingSession& session);
     const Clock& clock() const { return m_clock; }
 
 private:

@@ -20,6 +20,7 @@
 #include "support/gestures.h"
 #include "tickets/bluetooth_printer.h"
 #include "tickets/ticket_qr.h"
+#include "tickets/ticket_scan_service.h"
 #include "ui/bottom_sheet.h"
 #include "ui/empty_state.h"
 #include "ui/icons.h"
@@ -475,6 +476,39 @@ private slots:
         QVERIFY(w.tile(stays.moto) == nullptr);
         QCOMPARE(w.shown(), (QStringList{"PCA-000042", "PCA-000043"}));
         QCOMPARE(w.title(), QStringLiteral("Au parking · 2"));
+    }
+
+    // The sheet left open while a scan at the gate closes the same stay: its "Valider la
+    // sortie" keeps the scan's exit and shows it.
+    void exitFromASheetLeftOpen() {
+        Inside w;
+        ThreeStays stays(w);
+        w.show();
+        SessionSheet* sheet = w.openSheet(stays.moto);
+        QVERIFY(sheet->session().isInside());
+
+        ParkSessionStore gate(*w.app.data.db, *w.app.controller->activeParking(),
+                              QStringLiteral("dev12345"), QStringLiteral("A"),
+                              QStringLiteral("Moussa"));
+        TicketScanService scan(gate, [] { return at("2025-03-14T07:50:00.000"); });
+        const ScanResult found = scan.lookup(QStringLiteral("PCA-000001"));
+        QCOMPARE(found.status, ScanStatus::inside);
+        QVERIFY(scan.validateExit(*found.session).closedNow);
+
+        w.click(QStringLiteral("sheet-exit"));
+        QTest::mouseClick(w.dialog()->button(QStringLiteral("confirm")), Qt::LeftButton);
+        QTRY_VERIFY(!sheet->session().isInside());
+        QTRY_VERIFY(child(sheet, QStringLiteral("sheet-exited"))->isVisible());
+        QVERIFY(!sheet->isBusy());
+        QCOMPARE(sheet->value(QStringLiteral("Sortie")),
+                 QStringLiteral("14/03/2025 07:50 · Moussa"));
+        QCOMPARE(sheet->session().exitedBy, std::optional(QStringLiteral("Moussa")));
+        QVERIFY(!child(sheet, QStringLiteral("sheet-exit"))->isVisible());
+        QCOMPARE(w.exitedAt(stays.moto), QStringLiteral("2025-03-14T07:50:00.000"));
+        QCOMPARE(w.app.data.count("SELECT COUNT(*) FROM parking_sessions WHERE exited_by = "
+                                  "'Moussa'"),
+                 std::int64_t{1});
+        QTRY_VERIFY(w.tile(stays.moto) == nullptr);
     }
 
     void exitNotConfirmedChangesNothing_data() {

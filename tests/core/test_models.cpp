@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/db_row.h"
+#include "core/errors.h"
 #include "core/models.h"
 #include "core/random_id.h"
 #include "support/message_log.h"
@@ -128,6 +129,8 @@ private slots:
     void fromRowAllowEmptyPlate();
     void fromRowHelmetPrice_data();
     void fromRowHelmetPrice();
+    void checkPrices_data();
+    void checkPrices();
     void fromRowReadsTextFields();
     void toRowKeysAndText();
     void rowRoundTrip();
@@ -144,6 +147,7 @@ private slots:
     void hasPlateAndPlateColumns_data();
     void hasPlateAndPlateColumns();
     void plateColumnsOptionalText();
+    void amount_data();
     void amount();
     void stayAt();
     void sessionCopyWith();
@@ -412,10 +416,10 @@ void TestModels::fromRowPrices_data() {
     QTest::newRow("later entry replaces in place")
         << R"({"MOTO":100,"VOITURE":300,"moto":7})"
         << PriceEntries{{VehicleType::moto, 7}, {VehicleType::voiture, 300}};
+    // A negative price is out of range and left out.
     QTest::newRow("fractions truncated")
         << R"({"MOTO":150.9,"VOITURE":-12.7,"VELO":1e3})"
-        << PriceEntries{
-               {VehicleType::moto, 150}, {VehicleType::voiture, -12}, {VehicleType::velo, 1000}};
+        << PriceEntries{{VehicleType::moto, 150}, {VehicleType::velo, 1000}};
     QTest::newRow("empty object") << "{}" << PriceEntries{};
     QTest::newRow("spaces") << R"( { "TRICYCLE" : 200 , "VELO" : 0 } )"
                             << PriceEntries{{VehicleType::tricycle, 200}, {VehicleType::velo, 0}};
@@ -444,28 +448,30 @@ void TestModels::fromRowPrices() {
 void TestModels::fromRowPricesUnreadableOrHuge_data() {
     QTest::addColumn<QString>("json");
     QTest::addColumn<PriceEntries>("expected");
-    QTest::addColumn<bool>("warns");
-    const Money max = std::numeric_limits<Money>::max();
-    const Money min = std::numeric_limits<Money>::min();
-    QTest::newRow("unquoted key, cut short") << "{MOTO:100" << PriceEntries{} << true;
-    QTest::newRow("plain text") << "abc" << PriceEntries{} << true;
-    QTest::newRow("empty text") << "" << PriceEntries{} << true;
+    QTest::addColumn<QString>("warning");  // empty: none
+    const QString unreadable = QStringLiteral("tarifs illisibles");
+    const QString outOfRange = QStringLiteral("tarifs hors limites");
+    QTest::newRow("unquoted key, cut short") << "{MOTO:100" << PriceEntries{} << unreadable;
+    QTest::newRow("plain text") << "abc" << PriceEntries{} << unreadable;
+    QTest::newRow("empty text") << "" << PriceEntries{} << unreadable;
     QTest::newRow("beyond the 64-bit range")
-        << R"({"MOTO":1e30,"VOITURE":-1e30,"VELO":18446744073709551615})"
-        << PriceEntries{{VehicleType::moto, max},
-                        {VehicleType::voiture, min},
-                        {VehicleType::velo, max}}
-        << false;
+        << R"({"MOTO":1e30,"VOITURE":-1e30,"VELO":18446744073709551615})" << PriceEntries{}
+        << outOfRange;
     QTest::newRow("at the 64-bit limits")
-        << R"({"MOTO":9223372036854775807,"VELO":-9223372036854775808})"
-        << PriceEntries{{VehicleType::moto, max}, {VehicleType::velo, min}} << false;
+        << R"({"MOTO":9223372036854775807,"VELO":-9223372036854775808})" << PriceEntries{}
+        << outOfRange;
+    QTest::newRow("around the ceiling")
+        << R"({"MOTO":10000001,"VOITURE":10000000,"TRICYCLE":-1,"VELO":0})"
+        << PriceEntries{{VehicleType::voiture, kMaxPrice}, {VehicleType::velo, 0}} << outOfRange;
 }
 
-// A damaged row loads without prices and says so once on the console; it never throws.
+// A damaged row loads without the prices it cannot use and says so once on the console; it
+// never throws.
 void TestModels::fromRowPricesUnreadableOrHuge() {
     QFETCH(QString, json);
     QFETCH(PriceEntries, expected);
-    QFETCH(bool, warns);
+    QFETCH(QString, warning);
+    const bool warns = !warning.isEmpty();
     DbRow row = parkingRow();
     row.set(QStringLiteral("prices_json"), json);
     testing::MessageLog log;
@@ -483,8 +489,7 @@ void TestModels::fromRowPricesUnreadableOrHuge() {
     if (warns) {
         QVERIFY2(messages.front().contains(QStringLiteral("Parking de la Gare")),
                  qPrintable(messages.front()));
-        QVERIFY2(messages.front().contains(QStringLiteral("tarifs illisibles")),
-                 qPrintable(messages.front()));
+        QVERIFY2(messages.front().contains(warning), qPrintable(messages.front()));
     }
 }
 
@@ -512,7 +517,12 @@ void TestModels::fromRowHelmetPrice_data() {
     QTest::newRow("NULL") << DbValue() << Money{0};
     QTest::newRow("0") << DbValue(std::int64_t{0}) << Money{0};
     QTest::newRow("75") << DbValue(std::int64_t{75}) << Money{75};
-    QTest::newRow("large") << DbValue(std::int64_t{5'000'000'000}) << Money{5'000'000'000};
+    QTest::newRow("at the ceiling") << DbValue(std::int64_t{10'000'000}) << kMaxPrice;
+    // Out of range: refused, as if none were stored.
+    QTest::newRow("one franc above the ceiling") << DbValue(std::int64_t{10'000'001}) << Money{0};
+    QTest::newRow("large") << DbValue(std::int64_t{5'000'000'000}) << Money{0};
+    QTest::newRow("64-bit limit") << DbValue(std::numeric_limits<std::int64_t>::max()) << Money{0};
+    QTest::newRow("negative") << DbValue(std::int64_t{-1}) << Money{0};
 }
 
 void TestModels::fromRowHelmetPrice() {
@@ -521,6 +531,49 @@ void TestModels::fromRowHelmetPrice() {
     DbRow row = parkingRow();
     row.set(QStringLiteral("helmet_price"), stored);
     QCOMPARE(Parking::fromRow(row).helmetPrice, expected);
+}
+
+void TestModels::checkPrices_data() {
+    QTest::addColumn<PriceEntries>("prices");
+    QTest::addColumn<Money>("helmetPrice");
+    QTest::addColumn<QString>("message");  // empty: accepted
+    const Money max = std::numeric_limits<Money>::max();
+    QTest::newRow("defaults") << PriceEntries{{VehicleType::moto, 100}} << Money{0} << QString();
+    QTest::newRow("every price at the ceiling")
+        << PriceEntries{{VehicleType::moto, kMaxPrice}, {VehicleType::velo, kMaxPrice}} << kMaxPrice
+        << QString();
+    QTest::newRow("one franc above")
+        << PriceEntries{{VehicleType::moto, 100}, {VehicleType::voiture, kMaxPrice + 1}} << Money{0}
+        << QStringLiteral("Prix trop élevé pour la voiture : 10\u202F000\u202F000 F au plus.");
+    QTest::newRow("64-bit limit")
+        << PriceEntries{{VehicleType::tricycle, max}} << Money{0}
+        << QStringLiteral("Prix trop élevé pour le tricycle : 10\u202F000\u202F000 F au plus.");
+    QTest::newRow("negative") << PriceEntries{{VehicleType::velo, -1}} << Money{0}
+                              << QStringLiteral("Prix négatif pour le vélo.");
+    QTest::newRow("helmet above") << PriceEntries{{VehicleType::moto, 100}} << kMaxPrice + 1
+                                  << QStringLiteral(
+                                         "Prix par casque trop élevé : 10\u202F000\u202F000 F au "
+                                         "plus.");
+    QTest::newRow("helmet negative") << PriceEntries{{VehicleType::moto, 100}} << Money{-50}
+                                     << QStringLiteral("Prix par casque négatif.");
+}
+
+void TestModels::checkPrices() {
+    QFETCH(PriceEntries, prices);
+    QFETCH(Money, helmetPrice);
+    QFETCH(QString, message);
+    Parking p;
+    p.prices = PriceMap();
+    for (const auto& [type, price] : prices) {
+        p.prices.set(type, price);
+    }
+    p.helmetPrice = helmetPrice;
+    try {
+        p.checkPrices();
+        QVERIFY2(message.isEmpty(), qPrintable(message));
+    } catch (const UserError& e) {
+        QCOMPARE(e.message(), message);
+    }
 }
 
 void TestModels::fromRowReadsTextFields() {
@@ -748,15 +801,37 @@ void TestModels::plateColumnsOptionalText() {
              QStringLiteral("text:"));
 }
 
+void TestModels::amount_data() {
+    QTest::addColumn<Money>("price");
+    QTest::addColumn<int>("helmets");
+    QTest::addColumn<Money>("helmetPrice");
+    QTest::addColumn<Money>("expected");
+    const Money max = std::numeric_limits<Money>::max();
+    const Money min = std::numeric_limits<Money>::min();
+    QTest::newRow("sample") << Money{200} << 2 << Money{50} << Money{300};
+    QTest::newRow("no helmet") << Money{200} << 0 << Money{50} << Money{200};
+    QTest::newRow("large helmet price")
+        << Money{0} << 3 << Money{1'000'000'000'000} << Money{3'000'000'000'000};
+    QTest::newRow("every price at the ceiling")
+        << kMaxPrice << kMaxHelmets << kMaxPrice << kMaxAmount;
+    // Beyond the 64-bit range the amount stops at the limit instead of wrapping negative.
+    QTest::newRow("price near the limit plus helmets") << max - 10 << 2 << Money{100} << max;
+    QTest::newRow("helmets beyond the limit") << Money{0} << 3 << max / 2 << max;
+    QTest::newRow("near the low limit") << min + 10 << 2 << Money{-100} << min;
+    QTest::newRow("opposite limits") << max << 1 << min << Money{-1};
+}
+
 void TestModels::amount() {
+    QFETCH(Money, price);
+    QFETCH(int, helmets);
+    QFETCH(Money, helmetPrice);
+    QFETCH(Money, expected);
     ParkingSession s = sampleSession();
-    QCOMPARE(s.amount(), Money{300});  // 200 + 2 × 50
-    s.helmetCount = 0;
-    QCOMPARE(s.amount(), Money{200});
-    s.helmetCount = 3;
-    s.price = 0;
-    s.helmetPrice = 1'000'000'000'000;
-    QCOMPARE(s.amount(), Money{3'000'000'000'000});
+    s.price = price;
+    s.helmetCount = helmets;
+    s.helmetPrice = helmetPrice;
+    QCOMPARE(s.amount(), expected);
+    QCOMPARE(stayAmount(price, helmets, helmetPrice), expected);
 }
 
 void TestModels::stayAt() {

@@ -9,6 +9,7 @@
 #include "core/db_row.h"
 #include "core/errors.h"
 #include "core/park_database.h"
+#include "core/park_session_store.h"
 
 using namespace tambelio;
 
@@ -174,6 +175,8 @@ private slots:
     void currentVersionRunsNoSchemaStatement_data();
     void currentVersionRunsNoSchemaStatement();
     void migratedFileGainsSpeedIndexesOnce();
+    void speedIndexesAfterEveryOpening_data();
+    void speedIndexesAfterEveryOpening();
     void plateColumnsMigration();
     void notADatabase_data();
     void notADatabase();
@@ -451,6 +454,66 @@ void TestParkDatabase::migratedFileGainsSpeedIndexesOnce() {
     }
     auto db = openParkDatabase(path);
     QCOMPARE(intPragma(*db, "schema_version"), schemaVersion);
+}
+
+void TestParkDatabase::speedIndexesAfterEveryOpening_data() {
+    QTest::addColumn<int>("stamp");
+    QTest::addColumn<bool>("dropped");
+    QTest::newRow("restamped from version 3, indexes dropped") << 3 << true;
+    QTest::newRow("restamped from version 3, indexes kept") << 3 << false;
+    QTest::newRow("version 2, indexes dropped") << 2 << true;
+}
+
+// The history of the stays inside names the open stays' index: it must answer on the first
+// start, whatever the file looked like.
+void TestParkDatabase::speedIndexesAfterEveryOpening() {
+    QFETCH(int, stamp);
+    QFETCH(bool, dropped);
+    Files files;
+    const QString path = files.path(QStringLiteral("stamped.db"));
+    {
+        openParkDatabase(path);
+        SQLite::Database db(path.toStdString(), kOpenFlags);
+        db.exec(
+            "INSERT INTO parking_sessions (ticket_number, vehicle_type, entered_at, amount, "
+            "parking_id, exited_at) VALUES "
+            "('PGA-000001', 'MOTO', '2025-03-14T08:00:00.000', 100, 'p1', NULL), "
+            "('PGA-000002', 'MOTO', '2025-03-14T08:30:00.000', 100, 'p1', "
+            "'2025-03-14T09:00:00.000'), "
+            "('PGA-000003', 'VOITURE', '2025-03-14T09:15:00.000', 300, 'p1', NULL)");
+        if (dropped) {
+            db.exec("DROP INDEX idx_sessions_ticket_nocase");
+            db.exec("DROP INDEX idx_sessions_open");
+            db.exec("DROP INDEX idx_sessions_figures");
+        }
+        db.exec("PRAGMA user_version = " + std::to_string(stamp));
+    }
+
+    std::unique_ptr<SQLite::Database> db;
+    QVERIFY_THROWS_NO_EXCEPTION(db = openParkDatabase(path));
+    QCOMPARE(intPragma(*db, "user_version"), 2);
+    const QStringList indexes = names(*db, "index");
+    for (const char* index :
+         {"idx_sessions_ticket_nocase", "idx_sessions_open", "idx_sessions_figures"}) {
+        QVERIFY2(indexes.contains(QLatin1String(index)), index);
+    }
+
+    Parking parking;
+    parking.id = QStringLiteral("p1");
+    parking.code = QStringLiteral("PG");
+    const ParkSessionStore store(*db, parking, QStringLiteral("dev12345"), QStringLiteral("A"),
+                                 std::nullopt);
+    HistoryFilter filter = HistoryFilter::today(
+        LocalDateTime::parseOrThrow(QStringLiteral("2025-03-14T18:00:00.000")));
+    filter.status = StatusFilter::inside;
+    std::vector<ParkingSession> inside;
+    QVERIFY_THROWS_NO_EXCEPTION(inside = store.history(filter));
+    QStringList tickets;
+    for (const ParkingSession& s : inside) {
+        tickets << s.ticketNumber;
+    }
+    QCOMPARE(tickets, (QStringList{"PGA-000003", "PGA-000001"}));
+    QCOMPARE(store.nextTicketBase(), QStringLiteral("PGA-000004"));
 }
 
 void TestParkDatabase::plateColumnsMigration() {

@@ -167,6 +167,97 @@ private slots:
         QCOMPARE(found.amount(), Money{400});
     }
 
+    void savedAmountStaysInRange_data() {
+        QTest::addColumn<Money>("price");
+        QTest::addColumn<int>("helmets");
+        QTest::addColumn<Money>("helmetPrice");
+        QTest::addColumn<bool>("accepted");
+        const Money max = std::numeric_limits<Money>::max();
+        QTest::newRow("ordinary") << Money{200} << 2 << Money{100} << true;
+        QTest::newRow("free") << Money{0} << 0 << Money{0} << true;
+        QTest::newRow("every price at the ceiling")
+            << kMaxPrice << kMaxHelmets << kMaxPrice << true;
+        QTest::newRow("one franc above the most a stay costs")
+            << kMaxAmount + 1 << 0 << Money{0} << false;
+        QTest::newRow("price near the 64-bit limit plus helmets")
+            << max - 10 << 2 << Money{100} << false;
+        QTest::newRow("negative") << Money{-1} << 0 << Money{0} << false;
+    }
+
+    // Only amounts from 0 to kMaxAmount are written; nothing is written otherwise.
+    void savedAmountStaysInRange() {
+        QFETCH(Money, price);
+        QFETCH(int, helmets);
+        QFETCH(Money, helmetPrice);
+        QFETCH(bool, accepted);
+        Fixture f;
+        ParkingSession s = stay("2025-03-14T08:00:00.000", QString(), VehicleType::moto, price);
+        s.helmetCount = helmets;
+        s.helmetPrice = helmetPrice;
+        if (accepted) {
+            f.enter(s);
+            QCOMPARE(f.data.count("SELECT amount FROM parking_sessions"), s.amount());
+        } else {
+            try {
+                f.enter(s);
+                QFAIL("an amount out of range must not be stored");
+            } catch (const UserError& e) {
+                QVERIFY2(e.message().startsWith(QStringLiteral("Montant hors limites : ")),
+                         qPrintable(e.message()));
+            }
+            QCOMPARE(f.data.count("SELECT COUNT(*) FROM parking_sessions"), std::int64_t{0});
+        }
+    }
+
+    // A price near the 64-bit limit written into the parking's row by hand: the parking reads
+    // back without it, so the stay costs only its helmets.
+    void storedPriceNearTheLimitNeverOverflows() {
+        Fixture f;
+        f.data.db->exec(
+            "UPDATE parkings SET prices_json = '{\"MOTO\":9223372036854775800,\"VOITURE\":300}', "
+            "helmet_price = 100");
+        const Parking parking = f.data.store->parkings().front();
+        const ParkingSettings settings = parking.toSettings();
+        QCOMPARE(settings.priceOf(VehicleType::moto), Money{0});
+        QCOMPARE(settings.priceOf(VehicleType::voiture), Money{300});
+        f.sessions = f.storeFor(parking);
+        ParkingSession s = stay("2025-03-14T08:00:00.000");
+        s.price = settings.priceOf(VehicleType::moto);
+        s.helmetCount = 2;
+        s.helmetPrice = settings.helmetPrice;
+        QCOMPARE(s.amount(), Money{200});
+        f.enter(s);
+        QCOMPARE(f.data.count("SELECT amount FROM parking_sessions"), std::int64_t{200});
+    }
+
+    // A second exit, from a sheet left open or another scan, changes nothing.
+    void firstExitStands() {
+        Fixture f;
+        const ParkingSession s = f.enter(stay("2025-03-14T08:00:00.000"));
+        auto other = f.storeFor(f.parking, QStringLiteral("A"), QStringLiteral("Moussa"));
+        QVERIFY(f.sessions->markExited(*s.id, at("2025-03-14T10:30:00.000")));
+        QVERIFY(!other->markExited(*s.id, at("2025-03-14T10:45:00.000")));
+        QVERIFY(!f.sessions->markExited(*s.id, at("2025-03-14T11:00:00.000")));
+        const ParkingSession stored = f.sessions->findById(*s.id).value();
+        QCOMPARE(stored.exitedAt->toIsoString(), QStringLiteral("2025-03-14T10:30:00.000"));
+        QCOMPARE(stored.exitedBy, std::optional<QString>(QStringLiteral("Awa")));
+        QVERIFY(!f.sessions->markExited(*s.id + 1, at("2025-03-14T11:00:00.000")));
+        QCOMPARE(f.data.count("SELECT COUNT(*) FROM parking_sessions"), std::int64_t{1});
+    }
+
+    void findByIdCrossesParkings() {
+        Fixture f;
+        const Parking other = f.data.store->createParking(QStringLiteral("Marché central"),
+                                                          at("2025-01-02T08:00:00.000"));
+        const ParkingSession theirs =
+            f.enter(stay("2025-03-14T08:00:00.000"), f.storeFor(other).get());
+        const auto found = f.sessions->findById(*theirs.id);
+        QVERIFY(found.has_value());
+        QCOMPARE(found->ticketNumber, QStringLiteral("MCA-000001"));
+        QCOMPARE(found->parkingId, std::optional<QString>(other.id));
+        QVERIFY(!f.sessions->findById(*theirs.id + 1).has_value());
+    }
+
     void exitRecordsTimeAndUser() {
         Fixture f;
         const ParkingSession a = f.enter(stay("2025-03-14T08:00:00.000"));
@@ -369,6 +460,49 @@ private slots:
         for (const auto& p : empty) {
             QCOMPARE(p.count, std::int64_t{0});
         }
+    }
+
+    void totalsOfDamagedAmountsStayInRange_data() {
+        QTest::addColumn<QList<qint64>>("amounts");
+        QTest::addColumn<qint64>("total");
+        const qint64 max = std::numeric_limits<qint64>::max();
+        const qint64 min = std::numeric_limits<qint64>::min();
+        QTest::newRow("ordinary") << QList<qint64>{100, 250} << qint64{350};
+        QTest::newRow("two at the 64-bit limit") << QList<qint64>{max, max} << max;
+        QTest::newRow("the limit and a little more") << QList<qint64>{max, 100} << max;
+        QTest::newRow("two at the low limit") << QList<qint64>{min, min} << min;
+    }
+
+    // Rows written by hand or by an earlier release: every sum stops at the 64-bit limit instead
+    // of failing with "integer overflow".
+    void totalsOfDamagedAmountsStayInRange() {
+        QFETCH(QList<qint64>, amounts);
+        QFETCH(qint64, total);
+        Fixture f;
+        SQLite::Statement insert(*f.data.db,
+                                 "INSERT INTO parking_sessions (ticket_number, vehicle_type, "
+                                 "entered_at, amount, parking_id) "
+                                 "VALUES ('PGA-000001', 'MOTO', '2025-03-14T08:00:00.000', ?, ?)");
+        for (qint64 amount : amounts) {
+            insert.reset();
+            insert.bind(1, static_cast<int64_t>(amount));
+            insert.bind(2, f.parking.id.toStdString());
+            insert.exec();
+        }
+        const LocalDateTime now = at("2025-03-14T18:00:00.000");
+        ParkingStats stats;
+        QVERIFY_THROWS_NO_EXCEPTION(stats = f.sessions->stats(now));
+        QCOMPARE(stats.todayTotal, total);
+        QCOMPARE(stats.monthTotal, total);
+        std::vector<RevenuePoint> days;
+        QVERIFY_THROWS_NO_EXCEPTION(days = f.sessions->revenueByDay(now, now));
+        QCOMPARE(days.front().total, total);
+        std::vector<RevenuePoint> months;
+        QVERIFY_THROWS_NO_EXCEPTION(months = f.sessions->revenueByMonth(2025));
+        QCOMPARE(months[2].total, total);
+        std::map<VehicleType, RevenuePoint> types;
+        QVERIFY_THROWS_NO_EXCEPTION(types = f.sessions->byVehicle(now.startOfDay(), now));
+        QCOMPARE(types.at(VehicleType::moto).total, total);
     }
 
     void monthRowsKeepSqliteTypes() {

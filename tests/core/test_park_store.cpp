@@ -250,6 +250,36 @@ private slots:
         QCOMPARE(data.count(gareRows), std::int64_t{2});
     }
 
+    void saveParkingRefusesPricesOutOfRange_data() {
+        QTest::addColumn<Money>("motoPrice");
+        QTest::addColumn<Money>("helmetPrice");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("at the ceiling") << kMaxPrice << kMaxPrice << true;
+        QTest::newRow("one franc above") << kMaxPrice + 1 << Money{0} << false;
+        QTest::newRow("64-bit limit") << std::numeric_limits<Money>::max() << Money{0} << false;
+        QTest::newRow("negative") << Money{-100} << Money{0} << false;
+        QTest::newRow("helmet above") << Money{100} << kMaxPrice + 1 << false;
+    }
+
+    // A typed price out of range is refused before anything is written.
+    void saveParkingRefusesPricesOutOfRange() {
+        QFETCH(Money, motoPrice);
+        QFETCH(Money, helmetPrice);
+        QFETCH(bool, accepted);
+        testing::TestDatabase data;
+        const Parking gare =
+            data.store->createParking(QStringLiteral("Gare"), at("2025-01-01T08:00:00.000"));
+        const Parking changed =
+            gare.copyWith(QStringLiteral("Gare routière"), PriceMap{{VehicleType::moto, motoPrice}},
+                          helmetPrice, true, gare.vehicles);
+        if (accepted) {
+            data.store->saveParking(changed);
+        } else {
+            QVERIFY_THROWS_EXCEPTION(UserError, data.store->saveParking(changed));
+        }
+        QVERIFY(data.store->parkings().front() == (accepted ? changed : gare));
+    }
+
     // ----- users
 
     void usersListsActiveAdministratorsFirstThenBinaryName() {

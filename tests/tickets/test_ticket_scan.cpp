@@ -279,7 +279,9 @@ private slots:
         QCOMPARE(found.status, ScanStatus::inside);
         f.clock.set(at("2025-03-14T10:20:30.250"));
 
-        const ParkingSession closed = service->validateExit(*found.session);
+        const ExitOutcome outcome = service->validateExit(*found.session);
+        QVERIFY(outcome.closedNow);
+        const ParkingSession& closed = outcome.session;
         QCOMPARE(closed.exitedAt, std::optional(at("2025-03-14T10:20:30.250")));
         // Only the exit time changes in the copy returned.
         ParkingSession unchanged = closed;
@@ -296,6 +298,29 @@ private slots:
         const ScanResult again = service->lookup(QStringLiteral("PGA-000001-C"));
         QCOMPARE(again.status, ScanStatus::alreadyExited);
         QCOMPARE(again.session->exitedAt, closed.exitedAt);
+    }
+
+    // The stay left while its result was shown (closed from a stay sheet, or by another
+    // scan): the first exit stands and the stay comes back as stored.
+    void validateExitOfAStayAlreadyOut() {
+        ScanData f;
+        auto service = f.service();
+        const ScanResult found = service->lookup(kMotoPayload);
+        QCOMPARE(found.status, ScanStatus::inside);
+        ParkSessionStore elsewhere(*f.data.db, f.parking, QStringLiteral("dev12345"),
+                                   QStringLiteral("A"), QStringLiteral("Moussa"));
+        QVERIFY(elsewhere.markExited(*found.session->id, at("2025-03-14T10:03:00.000")));
+
+        f.clock.set(at("2025-03-14T10:07:00.000"));
+        const ExitOutcome outcome = service->validateExit(*found.session);
+        QVERIFY(!outcome.closedNow);
+        QCOMPARE(outcome.session.exitedAt, std::optional(at("2025-03-14T10:03:00.000")));
+        QCOMPARE(outcome.session.exitedBy, std::optional(QStringLiteral("Moussa")));
+        QCOMPARE(f.exitedAt("PGA-000001"),
+                 std::optional(QStringLiteral("2025-03-14T10:03:00.000")));
+        QCOMPARE(f.data.count("SELECT COUNT(*) FROM parking_sessions WHERE exited_by = 'Moussa' "
+                              "AND ticket_number = 'PGA-000001'"),
+                 1);
     }
 
     void validateExitNeedsAStoredStay() {
@@ -544,6 +569,38 @@ private slots:
         QCOMPARE(f.inPanel<QLabel>(QStringLiteral("info-Sortie"))->text(),
                  QStringLiteral("14/03/2025 10:07"));
         QVERIFY(!f.screen->validatedAt());
+    }
+
+    // "Au parking" shown, then the stay is closed from a stay sheet: "Valider la sortie" reads
+    // as a used ticket, with the exit that stands.
+    void validateAfterTheStayLeftElsewhere() {
+        ScreenFixture f;
+        QVERIFY(QTest::qWaitForWindowExposed(&f.frame));
+        f.scan(kMotoPayload);
+        QCOMPARE(f.title(), QStringLiteral("Au parking"));
+        ParkSessionStore sheetStore(*f.data.db, f.parking, QStringLiteral("dev12345"),
+                                    QStringLiteral("A"), QStringLiteral("Moussa"));
+        const std::int64_t id = *f.screen->result()->session->id;
+        QVERIFY(sheetStore.markExited(id, at("2025-03-14T10:03:00.000")));
+
+        f.clock.set(at("2025-03-14T10:07:00.000"));
+        f.click(QStringLiteral("scan-validate"));
+        QCOMPARE(f.title(), QStringLiteral("Ticket déjà utilisé"));
+        QCOMPARE(f.inPanel<QLabel>(QStringLiteral("result-title"))
+                     ->palette()
+                     .color(QPalette::WindowText),
+                 QColor::fromRgb(colors::kDanger));
+        QCOMPARE(f.inPanel<QLabel>(QStringLiteral("info-Sortie"))->text(),
+                 QStringLiteral("14/03/2025 10:03"));
+        QVERIFY(f.inPanel(QStringLiteral("scan-validate")) == nullptr);
+        QVERIFY(!f.screen->validatedAt());
+        QCOMPARE(f.screen->result()->status, ScanStatus::alreadyExited);
+        QVERIFY(!f.screen->isBusy());
+        QCOMPARE(f.exitedAt("PGA-000001"),
+                 std::optional(QStringLiteral("2025-03-14T10:03:00.000")));
+        QCOMPARE(f.data.count("SELECT COUNT(*) FROM parking_sessions WHERE exited_by = 'Moussa' "
+                              "AND ticket_number = 'PGA-000001'"),
+                 1);
     }
 
     void keysWhileAResultIsShownAreIgnored() {
