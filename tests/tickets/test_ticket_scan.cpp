@@ -392,7 +392,9 @@ private slots:
         // The client ticket closes the stay; read again, it is the same stay, gone.
         const ScanResult found = service->lookup(payloads.front());
         f.clock.set(at("2025-03-14T10:20:00.000"));
-        const ParkingSession closed = service->validateExit(*found.session);
+        const ExitOutcome exit = service->validateExit(*found.session);
+        QVERIFY(exit.closedNow);
+        const ParkingSession& closed = exit.session;
         QCOMPARE(f.sessions->findByTicket(stay.ticketNumber)->exitedAt, closed.exitedAt);
         QCOMPARE(closed.exitedAt, std::optional(at("2025-03-14T10:20:00.000")));
         for (const QString& payload : payloads) {
