@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <map>
 #include <optional>
 #include <vector>
@@ -33,9 +34,14 @@ public:
     std::optional<ParkingSession> findByTicket(const QString& ticketNumber) const;
     void markExited(std::int64_t id, const LocalDateTime& exitedAt);
     // Stays of this parking still inside, oldest first.
-    std::vector<ParkingSession> inside(std::optional<VehicleType> type = std::nullopt) const;
-    // Newest first, at most `limit`.
-    std::vector<ParkingSession> history(const HistoryFilter& filter, int limit = 500) const;
+    // This list and the history leave out a row that cannot be read as a stay (a date that is
+    // not ISO text) when `unreadable` is given, adding its ticket number there; without it such
+    // a row throws.
+    std::vector<ParkingSession> inside(std::optional<VehicleType> type = std::nullopt,
+                                       QStringList* unreadable = nullptr) const;
+    // Newest first, at most `limit` rows read (a row left out counts).
+    std::vector<ParkingSession> history(const HistoryFilter& filter, int limit = 500,
+                                        QStringList* unreadable = nullptr) const;
     ParkingStats stats(const LocalDateTime& now) const;
     std::map<VehicleType, RevenuePoint> byVehicle(const LocalDateTime& from,
                                                   const LocalDateTime& to) const;
