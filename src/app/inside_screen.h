@@ -1,18 +1,15 @@
 #pragma once
 
-#include <QSet>
 #include <optional>
 #include <vector>
 
 #include "core/models.h"
 #include "ui/page.h"
 
-class QFrame;
 class QHBoxLayout;
 class QLineEdit;
 class QMenu;
 class QPushButton;
-class QScrollArea;
 class QToolButton;
 class QVBoxLayout;
 
@@ -20,14 +17,18 @@ namespace tambelio {
 
 class AppController;
 class EmptyState;
+class SessionListModel;
+class SessionListView;
 class Spinner;
+class UnreadableStays;
 class TitleBar;
 
 enum class InsideSort { oldest, newest, plate };
 
 // The stays of the active parking that have no exit yet: filtered by vehicle type, searched
-// by plate or ticket number, in one of three orders. Tapping a stay opens its sheet; pulling
-// the list down (or F5) reloads it.
+// by plate or ticket number, in one of three orders. Tapping a stay (or Enter on it) opens its
+// sheet; pulling the list down (or F5) reloads it. The rows are painted, not built: thousands
+// of stays scroll and filter at once. A stay that cannot be read is left out and named once.
 class InsideScreen : public Page {
     Q_OBJECT
 public:
@@ -51,6 +52,10 @@ public:
     // Asks the store again for the stays inside.
     void load();
 
+    // The rows shown, in their order.
+    SessionListModel* model() const { return m_model; }
+    SessionListView* list() const { return m_list; }
+
 private:
     void rebuild();
     void buildChips();
@@ -73,12 +78,12 @@ private:
     QHBoxLayout* m_chipRow;
     std::vector<VehicleType> m_chipTypes;
     std::vector<QPushButton*> m_chips;
-    QScrollArea* m_scroll;
-    QVBoxLayout* m_contentLayout;
+    SessionListModel* m_model;
+    SessionListView* m_list;
+    QVBoxLayout* m_overlay;
     Spinner* m_spinner;
     EmptyState* m_empty = nullptr;
-    QFrame* m_card = nullptr;
-    QSet<std::int64_t> m_shownIds;
+    UnreadableStays* m_unreadable;
 };
 
 }  // namespace tambelio
