@@ -191,11 +191,19 @@ void SessionRowDelegate::paintTile(QPainter& painter, const QRect& tile, const Q
                            pillBox.top() - kLineSpacing - inner.top()),
                      Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, amount);
 
-    // The texts take what avatar and amount leave; room to spare goes half to each line.
+    // The texts take what avatar and amount leave. Their two lines share the height as a box
+    // layout shares it: half each, unless a line needs more than half.
     const int left = inner.left() + kAvatar + kSpacing;
     const int width = std::max(0, inner.right() + 1 - trailing - kSpacing - left);
-    const int spare = inner.height() - f.textsHeight(hasPlate);
-    const int lineHeight = f.lineHeight(hasPlate) + spare / 2;
+    const int lines = inner.height() - kLineSpacing;
+    const int needed = f.lineHeight(hasPlate);
+    const int subtitleNeeded = f.subtitleMetrics.height();
+    int lineHeight = (lines + 1) / 2;
+    if (needed > lines / 2.0) {
+        lineHeight = needed;
+    } else if (subtitleNeeded > lines / 2.0) {
+        lineHeight = lines - subtitleNeeded;
+    }
     const QRect line(left, inner.top(), width, lineHeight);
     int titleWidth = 0;
     if (hasPlate) {

@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -15,6 +16,8 @@
 #include "ui/pressable_scale.h"
 #include "ui/printer_status_dot.h"
 #include "ui/section_label.h"
+#include "ui/session_list_model.h"
+#include "ui/session_row_delegate.h"
 #include "ui/session_tile.h"
 #include "ui/status_pill.h"
 #include "ui/tambelio_theme.h"
@@ -217,6 +220,65 @@ private slots:
         QVERIFY(pill);
         QCOMPARE(pill->text(), status);
         QCOMPARE(pill->color(), QColor::fromRgb(exited ? colors::kNeutral : colors::kSuccess));
+    }
+
+    // The painted row of the long lists draws what the row widget draws, where it draws it.
+    void paintedRowLooksLikeTheRowWidget_data() {
+        sessionRowDescribesTheStay_data();
+        QTest::newRow("plate cut short")
+            << VehicleType::voiture << QStringLiteral("AB 1234 CD ").repeated(6) << true << true
+            << QString() << QStringLiteral("14/03/2025 08:05 → 09:50 · 1 h 45") << QString();
+    }
+    void paintedRowLooksLikeTheRowWidget() {
+        QFETCH(VehicleType, type);
+        QFETCH(QString, plate);
+        QFETCH(bool, exited);
+        QFETCH(bool, showDate);
+        QFETCH(QString, subtitle);
+        const auto exit = exited ? std::optional(kEntry + std::chrono::minutes(105)) : std::nullopt;
+        const LocalDateTime now = kEntry + std::chrono::minutes(145);
+        ParkingSession s = stay(type, plate, exit);
+        s.helmetCount = 2;
+        s.helmetPrice = 650;
+        constexpr int kWidth = 470;
+
+        SessionTile tile(s, now, {}, showDate);
+        tile.setFramed(false);
+        tile.setFixedWidth(kWidth);
+        tile.adjustSize();
+        QImage drawn(tile.size(), QImage::Format_ARGB32);
+        drawn.fill(Qt::white);
+        tile.render(&drawn, QPoint(), QRegion(), QWidget::DrawChildren);
+
+        SessionListModel model;
+        model.setSessions({s}, now);
+        model.setDatedAfter(showDate ? std::optional(Duration(0)) : std::nullopt);
+        const QModelIndex index = model.index(0);
+        QCOMPARE(index.data(SessionListModel::SubtitleRole).toString(), subtitle);
+        QCOMPARE(index.data(SessionListModel::AmountRole).toString(),
+                 QString("1" + QString(kNnbsp) + "500 F"));
+        SessionRowDelegate delegate;
+        QStyleOptionViewItem option;
+        option.font = QApplication::font();
+        option.rect = QRect(QPoint(0, 0), delegate.sizeHint(option, index));
+        option.rect.setWidth(kWidth + 2);  // the card's border on each side
+        const QRect place = delegate.tileRect(option.rect, index, option.font);
+        QCOMPARE(place.size(), tile.size());
+        QImage painted(option.rect.size(), QImage::Format_ARGB32);
+        painted.fill(Qt::white);
+        QPainter painter(&painted);
+        delegate.paint(&painter, option, index);
+        painter.end();
+        const QImage row = painted.copy(place);
+
+        // Text edges may blend a shade apart; nothing may sit a pixel off.
+        int differing = 0;
+        for (int y = 0; y < row.height(); ++y) {
+            for (int x = 0; x < row.width(); ++x) {
+                differing += !near(row.pixelColor(x, y), drawn.pixelColor(x, y), 40);
+            }
+        }
+        QVERIFY2(differing == 0, qPrintable(QStringLiteral("%1 pixels differ").arg(differing)));
     }
 
     void sessionRowAmountCountsTheHelmets() {
