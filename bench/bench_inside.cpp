@@ -175,7 +175,8 @@ void chip(benchmark::State& state) {
 }
 BENCHMARK(chip)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30)->Repetitions(3);
 
-// One iteration is one frame; state.range(0) is the step in px, 0 for a whole page.
+// One iteration is a full scroll from the top to the bottom, one frame per step: move the list
+// by the step, then paint. state.range(0) is the step in px, 0 for a whole page.
 void scroll(benchmark::State& state) {
     InsideScreen* screen = openTab();
     QCoreApplication::processEvents();
@@ -189,38 +190,39 @@ void scroll(benchmark::State& state) {
     while (list->isEntering() || settle.elapsed() < 50) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
-    bar->setValue(0);
-    QCoreApplication::processEvents();
     std::int64_t frames = 0;
     double total = 0.0;
     double slowest = 0.0;
     for (auto _ : state) {
-        if (bar->value() >= bar->maximum()) {
-            bar->setValue(0);
-            QCoreApplication::processEvents();
+        bar->setValue(0);
+        QCoreApplication::processEvents();
+        double scroll = 0.0;
+        while (bar->value() < bar->maximum()) {
+            PaintWatch watch(list->viewport());
+            QElapsedTimer timer;
+            timer.start();
+            bar->setValue(std::min(bar->maximum(), bar->value() + step));
+            untilPainted(watch);
+            const double seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
+            scroll += seconds;
+            slowest = std::max(slowest, seconds);
+            ++frames;
         }
-        PaintWatch watch(list->viewport());
-        QElapsedTimer timer;
-        timer.start();
-        bar->setValue(std::min(bar->maximum(), bar->value() + step));
-        untilPainted(watch);
-        const double seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
-        state.SetIterationTime(seconds);
-        ++frames;
-        total += seconds;
-        slowest = std::max(slowest, seconds);
+        state.SetIterationTime(scroll);
+        total += scroll;
     }
+    state.counters["frames"] =
+        static_cast<double>(frames) / static_cast<double>(state.iterations());
     state.counters["fps"] = static_cast<double>(frames) / total;
+    state.counters["frame_ms"] = total * 1e3 / static_cast<double>(frames);
     state.counters["slowest_ms"] = slowest * 1e3;
-    state.counters["frames_per_scroll"] = std::ceil(static_cast<double>(bar->maximum()) / step);
 }
-// A full scroll from the top to the bottom in each step size.
 BENCHMARK(scroll)
     ->Arg(100)
     ->Arg(0)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(2000)
+    ->Iterations(1)
     ->Repetitions(3);
 
 }  // namespace

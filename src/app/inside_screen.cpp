@@ -11,6 +11,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <iterator>
 #include <array>
 #include <chrono>
 
@@ -143,8 +144,18 @@ InsideScreen::InsideScreen(AppController& controller, QWidget* parent)
     rebuild();
 }
 
+std::vector<ParkingSession> InsideScreen::ofChosenType() const {
+    if (!m_sessions || !m_vehicleFilter) {
+        return m_sessions.value_or(std::vector<ParkingSession>{});
+    }
+    std::vector<ParkingSession> out;
+    std::copy_if(m_sessions->begin(), m_sessions->end(), std::back_inserter(out),
+                 [this](const ParkingSession& s) { return s.vehicleType == *m_vehicleFilter; });
+    return out;
+}
+
 std::vector<ParkingSession> InsideScreen::visible() const {
-    return m_sessions ? visible(*m_sessions, m_query, m_sort) : std::vector<ParkingSession>{};
+    return visible(ofChosenType(), m_query, m_sort);
 }
 
 std::vector<ParkingSession> InsideScreen::visible(std::vector<ParkingSession> sessions,
@@ -155,25 +166,20 @@ std::vector<ParkingSession> InsideScreen::visible(std::vector<ParkingSession> se
             return !withoutSpaces(s.licensePlate).contains(q) && !s.ticketNumber.contains(q);
         });
     }
-    switch (sort) {
-        case InsideSort::oldest:
-            std::stable_sort(sessions.begin(), sessions.end(),
-                             [](const ParkingSession& a, const ParkingSession& b) {
-                                 return a.enteredAt < b.enteredAt;
-                             });
-            break;
-        case InsideSort::newest:
-            std::stable_sort(sessions.begin(), sessions.end(),
-                             [](const ParkingSession& a, const ParkingSession& b) {
-                                 return b.enteredAt < a.enteredAt;
-                             });
-            break;
-        case InsideSort::plate:
-            std::stable_sort(sessions.begin(), sessions.end(),
-                             [](const ParkingSession& a, const ParkingSession& b) {
-                                 return a.licensePlate < b.licensePlate;
-                             });
-            break;
+    const auto before = [sort](const ParkingSession& a, const ParkingSession& b) {
+        switch (sort) {
+            case InsideSort::oldest:
+                return a.enteredAt < b.enteredAt;
+            case InsideSort::newest:
+                return b.enteredAt < a.enteredAt;
+            case InsideSort::plate:
+                return a.licensePlate < b.licensePlate;
+        }
+        return false;
+    };
+    // The store gives them oldest first: mostly there is nothing to move.
+    if (!std::is_sorted(sessions.begin(), sessions.end(), before)) {
+        std::stable_sort(sessions.begin(), sessions.end(), before);
     }
     return sessions;
 }
@@ -185,6 +191,21 @@ void InsideScreen::setVehicleFilter(std::optional<VehicleType> type) {
     }
     m_vehicleFilter = type;
     syncChips();
+    reloadIfChanged();
+}
+
+void InsideScreen::reloadIfChanged() {
+    // The chip filters the stays loaded for every type; the store is read again only when
+    // its stays inside changed since.
+    try {
+        ParkSessionStore* store = m_controller.sessions();
+        if (store != nullptr && m_sessions && store->insideMark() == m_loadedMark) {
+            showList();
+            return;
+        }
+    } catch (const std::exception&) {
+        // The full read below tells what went wrong.
+    }
     load();
 }
 
@@ -200,9 +221,11 @@ void InsideScreen::setSort(InsideSort sort) {
 void InsideScreen::load() {
     std::vector<ParkingSession> sessions;
     QStringList unreadable;
+    ParkSessionStore::InsideMark mark;
     try {
         if (ParkSessionStore* store = m_controller.sessions()) {
-            sessions = store->inside(m_vehicleFilter, &unreadable);
+            mark = store->insideMark();
+            sessions = store->inside(std::nullopt, &unreadable);
         }
     } catch (const std::exception& error) {
         // The stays shown so far stay; pulling again retries.
@@ -211,6 +234,7 @@ void InsideScreen::load() {
         return;
     }
     m_sessions = std::move(sessions);
+    m_loadedMark = mark;
     showList();
     m_unreadable->report(unreadable);
 }
@@ -277,10 +301,11 @@ void InsideScreen::syncChips() {
 }
 
 void InsideScreen::showList() {
-    m_title->setTitle(QStringLiteral("Au parking · %1")
-                          .arg(m_sessions ? static_cast<qsizetype>(m_sessions->size()) : 0));
+    std::vector<ParkingSession> ofType = ofChosenType();
+    // The count ignores the search.
+    m_title->setTitle(QStringLiteral("Au parking · %1").arg(static_cast<qsizetype>(ofType.size())));
     m_spinner->setVisible(!m_sessions);
-    std::vector<ParkingSession> rows = visible();
+    std::vector<ParkingSession> rows = visible(std::move(ofType), m_query, m_sort);
     const bool empty = rows.empty();
     m_model->setSessions(std::move(rows), m_controller.clock()());
     if (empty && m_sessions) {

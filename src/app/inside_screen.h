@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/models.h"
+#include "core/park_session_store.h"
 #include "ui/page.h"
 
 class QHBoxLayout;
@@ -37,16 +38,17 @@ public:
     const std::optional<VehicleType>& vehicleFilter() const { return m_vehicleFilter; }
     InsideSort sort() const { return m_sort; }
     const QString& query() const { return m_query; }
-    // The stays loaded for the current filter; none until the first load.
+    // The stays inside, of every type; none until the first load.
     const std::optional<std::vector<ParkingSession>>& sessions() const { return m_sessions; }
     int loadedRevision() const { return m_loadedRevision; }
 
-    // The loaded stays that match the search, in the chosen order.
+    // The loaded stays of the chosen type that match the search, in the chosen order.
     std::vector<ParkingSession> visible() const;
     static std::vector<ParkingSession> visible(std::vector<ParkingSession> sessions,
                                                const QString& query, InsideSort sort);
 
-    // Any change of type reloads; choosing the type already chosen changes nothing.
+    // Any change of type shows that type's stays, read again when the store's stays inside
+    // changed; choosing the type already chosen changes nothing.
     void setVehicleFilter(std::optional<VehicleType> type);
     void setSort(InsideSort sort);
     // Asks the store again for the stays inside.
@@ -58,6 +60,8 @@ public:
 
 private:
     void rebuild();
+    std::vector<ParkingSession> ofChosenType() const;
+    void reloadIfChanged();
     void buildChips();
     void syncChips();
     void showList();
@@ -69,6 +73,7 @@ private:
     InsideSort m_sort = InsideSort::oldest;
     QString m_query;
     std::optional<std::vector<ParkingSession>> m_sessions;
+    ParkSessionStore::InsideMark m_loadedMark;
     int m_loadedRevision = -1;
 
     TitleBar* m_title;

@@ -397,6 +397,16 @@ std::vector<DbRow> ParkSessionStore::monthRows(int year, int month) const {
     return rows;
 }
 
+ParkSessionStore::InsideMark ParkSessionStore::insideMark() const {
+    // Read from the open stays' own index alone.
+    SQLite::Statement query(m_db,
+                            "SELECT COUNT(*), COALESCE(SUM(id), 0) FROM parking_sessions "
+                            "WHERE parking_id = ? AND exited_at IS NULL");
+    bindText(query, 1, m_parking.id);
+    query.executeStep();
+    return {query.getColumn(0).getInt64(), query.getColumn(1).getInt64()};
+}
+
 ParkingSession ParkSessionStore::sessionFromRow(const DbRow& row, Money helmetPrice) {
     return mapSession([&](SessionColumn c) { return row.value(columnName(c)); }, helmetPrice);
 }

@@ -52,6 +52,15 @@ public:
     std::vector<RevenuePoint> revenueByMonth(int year) const;
     // Every column of the month's rows, with SQLite's own value types, oldest first.
     std::vector<DbRow> monthRows(int year, int month) const;
+    // Tells a list of the stays inside whether it is still current without reading it again:
+    // it changes whenever a stay of this parking enters or leaves (new stays always get larger
+    // ids, so no entry can make up for an exit).
+    struct InsideMark {
+        std::int64_t count = 0;
+        std::int64_t idSum = 0;
+        bool operator==(const InsideMark&) const = default;
+    };
+    InsideMark insideMark() const;
 
     // A stay as read back: the vehicle price is the stored amount less the helmets at the
     // parking's current helmet price, so the total always equals the stored amount.

@@ -2,10 +2,13 @@
 
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
 #include <algorithm>
 
 #include "ui/animation.h"
 #include "ui/session_list_model.h"
+#include "ui/tambelio_theme.h"
 
 namespace tambelio {
 
@@ -18,7 +21,6 @@ constexpr qreal kPressedScale = 0.96;
 
 SessionListView::SessionListView(QWidget* parent)
     : QListView(parent), m_delegate(new SessionRowDelegate(this)) {
-    setProperty("sessionList", true);
     setItemDelegate(m_delegate);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -28,6 +30,9 @@ SessionListView::SessionListView(QWidget* parent)
     setResizeMode(Adjust);
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setCursor(Qt::PointingHandCursor);
+    // The view paints its own page background: an opaque viewport lets a scroll move what is
+    // already drawn and paint only the strip that comes into view.
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     m_delegate->setMotion([this](const QModelIndex& index) { return motion(index); });
 
     m_ticker.setInterval(16);
@@ -140,6 +145,14 @@ void SessionListView::mouseReleaseEvent(QMouseEvent* event) {
         pressTo(1.0);
     }
     QListView::mouseReleaseEvent(event);
+}
+
+void SessionListView::paintEvent(QPaintEvent* event) {
+    {
+        QPainter painter(viewport());
+        painter.fillRect(event->rect(), QColor::fromRgb(colors::kPageBackground));
+    }
+    QListView::paintEvent(event);
 }
 
 void SessionListView::keyPressEvent(QKeyEvent* event) {

@@ -102,7 +102,6 @@ QLineEdit[onDark="true"] { background: white; border: 1px solid rgba(255, 255, 2
 QLineEdit[onDark="true"]:focus { border: 2px solid #F2A900; }
 
 QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; border: none; }
-QListView[sessionList="true"] { background: #F3F5F9; border: none; }
 QScrollBar:vertical { width: 6px; background: transparent; margin: 2px; }
 QScrollBar::handle:vertical { background: rgba(0, 0, 0, 0.22); border-radius: 3px; min-height: 30px; }
 QScrollBar::add-line, QScrollBar::sub-line { height: 0; width: 0; }

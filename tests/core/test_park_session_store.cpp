@@ -199,6 +199,37 @@ private slots:
         QVERIFY(f.sessions->inside(VehicleType::velo).empty());
     }
 
+    void insideMarkChangesWhenAStayEntersOrLeaves() {
+        Fixture f;
+        const Parking other =
+            f.data.store->createParking(QStringLiteral("Marché"), at("2025-01-02T08:00:00.000"));
+        auto otherStore = f.storeFor(other);
+        const auto none = f.sessions->insideMark();
+        const auto first = f.enter(stay("2025-03-14T07:00:00.000"));
+        const auto one = f.sessions->insideMark();
+        QVERIFY(one != none);
+        const auto second = f.enter(stay("2025-03-14T08:00:00.000"));
+        const auto two = f.sessions->insideMark();
+        QVERIFY(two != one);
+        QCOMPARE(two.count, 2);
+
+        // Another parking's stays and reading the list change nothing.
+        const auto elsewhere = f.enter(stay("2025-03-14T08:30:00.000"), otherStore.get());
+        otherStore->markExited(*elsewhere.id, at("2025-03-14T09:00:00.000"));
+        f.sessions->inside();
+        QCOMPARE(f.sessions->insideMark(), two);
+
+        // One leaves and another comes: as many inside, yet not the same stays.
+        f.sessions->markExited(*first.id, at("2025-03-14T09:00:00.000"));
+        const auto swapped = f.enter(stay("2025-03-14T09:05:00.000"));
+        const auto three = f.sessions->insideMark();
+        QCOMPARE(three.count, 2);
+        QVERIFY(three != two);
+        f.sessions->markExited(*second.id, at("2025-03-14T09:10:00.000"));
+        f.sessions->markExited(*swapped.id, at("2025-03-14T09:10:00.000"));
+        QCOMPARE(f.sessions->insideMark(), none);
+    }
+
     void historySearchesPlatesAndNumbers_data() {
         QTest::addColumn<QString>("query");
         QTest::addColumn<QStringList>("expected");
