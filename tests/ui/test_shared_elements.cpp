@@ -17,6 +17,7 @@
 #include "ui/printer_status_dot.h"
 #include "ui/section_label.h"
 #include "ui/session_list_model.h"
+#include "ui/session_list_view.h"
 #include "ui/session_row_delegate.h"
 #include "ui/session_tile.h"
 #include "ui/status_pill.h"
@@ -279,6 +280,83 @@ private slots:
             }
         }
         QVERIFY2(differing == 0, qPrintable(QStringLiteral("%1 pixels differ").arg(differing)));
+    }
+
+    // In a painted list, stays new to it fade in one after another; stays already shown stay
+    // still when the list changes around them.
+    void paintedListRowsEnterOnlyWhenNew() {
+        RealAnimations real;
+        auto stays = [](std::initializer_list<std::int64_t> ids) {
+            std::vector<ParkingSession> out;
+            for (std::int64_t id : ids) {
+                ParkingSession s =
+                    stay(VehicleType::voiture, QStringLiteral("AB %1").arg(id), std::nullopt);
+                s.id = id;
+                out.push_back(s);
+            }
+            return out;
+        };
+        SessionListModel model;
+        SessionListView view;
+        view.setModel(&model);
+        view.resize(400, 500);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        const auto avatarColour = [&view](int row) {
+            const QRect tile = view.tileRect(view.model()->index(row, 0));
+            return view.viewport()->grab().toImage().pixelColor(tile.left() + 14,
+                                                                tile.center().y());
+        };
+        const QColor atRest = faintOnWhite(vehicleColor(VehicleType::voiture));
+
+        model.setSessions(stays({1, 2}), kEntry);
+        QVERIFY(view.isEntering());
+        QVERIFY(!near(avatarColour(0), atRest, 3));
+        QTRY_VERIFY_WITH_TIMEOUT(!view.isEntering(), 3000);
+        QVERIFY(near(avatarColour(0), atRest, 3));
+        QVERIFY(near(avatarColour(1), atRest, 3));
+
+        // The same stays in another order, or fewer of them: nothing enters.
+        model.setSessions(stays({2, 1}), kEntry);
+        QVERIFY(!view.isEntering());
+        QVERIFY(near(avatarColour(0), atRest, 3));
+        model.setSessions(stays({2}), kEntry);
+        QVERIFY(!view.isEntering());
+        // A new one enters; the one above it does not move.
+        model.setSessions(stays({2, 3}), kEntry);
+        QVERIFY(view.isEntering());
+        QVERIFY(near(avatarColour(0), atRest, 3));
+        QVERIFY(!near(avatarColour(1), atRest, 3));
+    }
+
+    // Enter on the current row and a tap on a row choose its stay; a tap beside the card does
+    // not.
+    void paintedListRowsAreChosenByTapOrEnter() {
+        SessionListModel model;
+        std::vector<ParkingSession> list;
+        for (std::int64_t id : {7, 8}) {
+            ParkingSession s = stay(VehicleType::moto, {}, std::nullopt);
+            s.id = id;
+            list.push_back(s);
+        }
+        model.setSessions(list, kEntry);
+        SessionListView view;
+        view.setModel(&model);
+        view.rowDelegate()->setMargins(QMargins(16, 4, 16, 16));
+        view.resize(400, 400);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QSignalSpy chosen(&view, &SessionListView::sessionChosen);
+        const QRect second = view.tileRect(model.index(1));
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, second.center());
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, {},
+                          QPoint(second.left() - 6, second.center().y()));
+        view.setFocus();
+        view.setCurrentIndex(model.index(0));
+        QTest::keyClick(&view, Qt::Key_Return);
+        QCOMPARE(chosen.count(), 2);
+        QCOMPARE(chosen.at(0).at(0).value<QModelIndex>().row(), 1);
+        QCOMPARE(chosen.at(1).at(0).value<QModelIndex>().row(), 0);
     }
 
     void sessionRowAmountCountsTheHelmets() {
