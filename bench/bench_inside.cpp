@@ -1,6 +1,7 @@
 // The vehicles-inside tab with 10,000 stays inside (a busy event, or stays never closed), as
 // the guard feels it, driving the real screen in an offscreen window:
 //   open:    from building the tab to its list laid out and painted;
+//   read:    the session store reading the stays inside, part of the opening;
 //   search:  from a keystroke in the search field to the filtered list painted;
 //   chip:    from a tap on a vehicle-type chip to the reloaded list painted;
 //   scroll:  one frame of a scroll from the top to the bottom (move, then paint), in steps of
@@ -31,6 +32,7 @@
 #include "core/app_controller.h"
 #include "core/auth.h"
 #include "core/memory_policy.h"
+#include "core/park_session_store.h"
 #include "core/park_store.h"
 #include "plaque/plate_ocr_service.h"
 #include "plaque/plate_parser.h"
@@ -135,6 +137,16 @@ void open(benchmark::State& state) {
     }
 }
 BENCHMARK(open)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(3);
+
+// The part of the opening that is the store reading the stays.
+void read(benchmark::State& state) {
+    ParkSessionStore& store = *g_services->controller->sessions();
+    for (auto _ : state) {
+        QStringList unreadable;
+        benchmark::DoNotOptimize(store.inside(std::nullopt, &unreadable));
+    }
+}
+BENCHMARK(read)->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(3);
 
 void search(benchmark::State& state) {
     InsideScreen* screen = openTab();

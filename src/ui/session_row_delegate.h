@@ -3,6 +3,7 @@
 #include <QMargins>
 #include <QStyledItemDelegate>
 #include <functional>
+#include <memory>
 
 namespace tambelio {
 
