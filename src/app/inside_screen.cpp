@@ -11,9 +11,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <iterator>
 #include <array>
 #include <chrono>
+#include <iterator>
 
 #include "app/session_sheet.h"
 #include "core/app_controller.h"
