@@ -1,5 +1,6 @@
 #include "ui/session_list_view.h"
 
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -116,7 +117,18 @@ void SessionListView::pressTo(qreal scale) {
     m_pressAnimation.start();
 }
 
+void SessionListView::showFocus(bool shows) {
+    m_delegate->setShowsFocus(shows);
+    viewport()->update();
+}
+
+void SessionListView::focusInEvent(QFocusEvent* event) {
+    showFocus(event->reason() != Qt::MouseFocusReason);
+    QListView::focusInEvent(event);
+}
+
 void SessionListView::mousePressEvent(QMouseEvent* event) {
+    showFocus(false);
     if (event->button() == Qt::LeftButton) {
         const QModelIndex index = indexAt(event->position().toPoint());
         if (index.isValid()) {
@@ -156,6 +168,7 @@ void SessionListView::paintEvent(QPaintEvent* event) {
 }
 
 void SessionListView::keyPressEvent(QKeyEvent* event) {
+    showFocus(true);
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
         currentIndex().isValid()) {
         emit sessionChosen(currentIndex());

@@ -36,6 +36,7 @@ public slots:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -44,6 +45,7 @@ protected:
 private:
     SessionRowDelegate::Motion motion(const QModelIndex& index) const;
     void pressTo(qreal scale);
+    void showFocus(bool shows);
 
     SessionRowDelegate* m_delegate;
     // Ids of the rows shown before and since the last reset, sorted: rows new to the list play

@@ -127,7 +127,7 @@ void SessionRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
         paintTile(*painter, tile, index, f);
         painter->restore();
     }
-    if ((option.state & QStyle::State_HasFocus) != 0) {
+    if (m_showsFocus && (option.state & QStyle::State_HasFocus) != 0) {
         // The keyboard's place in the list.
         painter->setRenderHint(QPainter::Antialiasing);
         painter->setPen(QPen(QColor::fromRgb(colors::kAmber), kFocusRing));

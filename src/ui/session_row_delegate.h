@@ -32,6 +32,8 @@ public:
     // Where dividers start, from the card's inner left edge.
     void setDividerIndent(int indent) { m_dividerIndent = indent; }
     void setMotion(MotionOf motion) { m_motion = std::move(motion); }
+    // Whether the row that has the keyboard's focus wears the focus ring (not after a tap).
+    void setShowsFocus(bool shows) { m_showsFocus = shows; }
 
     // The part of a row that is the stay's tile (what a tap hits), within the row's rect.
     QRect tileRect(const QRect& row, const QModelIndex& index, const QFont& base) const;
@@ -54,6 +56,7 @@ private:
     QMargins m_margins;
     int m_dividerIndent = 0;
     MotionOf m_motion;
+    bool m_showsFocus = true;
     mutable std::shared_ptr<const Fonts> m_fonts;
 };
 

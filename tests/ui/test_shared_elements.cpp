@@ -348,7 +348,18 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&view));
         QSignalSpy chosen(&view, &SessionListView::sessionChosen);
         const QRect second = view.tileRect(model.index(1));
+        const auto ringed = [&view](const QRect& tile) {
+            return view.viewport()->grab().toImage().pixelColor(
+                       tile.left() + 2, tile.center().y()) == QColor::fromRgb(colors::kAmber);
+        };
         QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, second.center());
+        // A tapped row wears no focus ring; the keyboard brings it back.
+        QCOMPARE(view.currentIndex(), model.index(1));
+        QVERIFY(!ringed(second));
+        QTest::keyClick(&view, Qt::Key_Down);
+        QTest::keyClick(&view, Qt::Key_Up);
+        QCOMPARE(view.currentIndex(), model.index(0));
+        QVERIFY(ringed(view.tileRect(model.index(0))));
         QTest::mouseClick(view.viewport(), Qt::LeftButton, {},
                           QPoint(second.left() - 6, second.center().y()));
         view.setFocus();
