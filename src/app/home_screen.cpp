@@ -36,6 +36,7 @@
 #include "ui/tambelio_theme.h"
 #include "ui/text_style.h"
 #include "ui/title_bar.h"
+#include "ui/unreadable_stays.h"
 
 namespace tambelio {
 
@@ -79,7 +80,10 @@ QWidget* parkingRow(const Parking& parking, bool active, int index) {
 
 HomeScreen::HomeScreen(AppController& controller, std::function<void(int)> onNavigate,
                        QWidget* parent)
-    : Page(parent), m_controller(controller), m_onNavigate(std::move(onNavigate)) {
+    : Page(parent),
+      m_controller(controller),
+      m_onNavigate(std::move(onNavigate)),
+      m_unreadable(new UnreadableStays(this)) {
     setAttribute(Qt::WA_StyledBackground, true);
     setProperty("page", true);
     setFocusPolicy(Qt::StrongFocus);
@@ -239,8 +243,10 @@ void HomeScreen::loadRecent() {
     guarded([this, sessions] {
         const LocalDateTime now = m_controller.clock()();
         const HistoryFilter filter = HistoryFilter::today(now).copyWith(now - kRecentWindow);
-        m_recent = sessions->history(filter, kRecentLimit);
+        QStringList unreadable;
+        m_recent = sessions->history(filter, kRecentLimit, &unreadable);
         showRecent();
+        m_unreadable->report(unreadable);
     })();
 }
 

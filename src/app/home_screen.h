@@ -15,6 +15,7 @@ namespace tambelio {
 
 class AppController;
 class HomeHeader;
+class UnreadableStays;
 
 // The guard's working surface, first tab of the shell: the active parking with its live
 // figures, one button per vehicle type to record an entry, the exit scan, and the latest
@@ -63,6 +64,7 @@ private:
     QWidget* m_printerWarning = nullptr;
     QVBoxLayout* m_recentHost = nullptr;
     QWidget* m_recentView = nullptr;
+    UnreadableStays* m_unreadable;
 };
 
 }  // namespace tambelio

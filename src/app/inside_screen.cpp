@@ -1,14 +1,11 @@
 #include "app/inside_screen.h"
 
 #include <QActionGroup>
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QScrollEvent>
 #include <QScroller>
 #include <QShortcut>
 #include <QToolButton>
@@ -16,23 +13,23 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <iterator>
 
 #include "app/session_sheet.h"
 #include "core/app_controller.h"
 #include "core/error_hooks.h"
 #include "core/errors.h"
 #include "core/park_session_store.h"
-#include "ui/animation.h"
-#include "ui/card_frame.h"
-#include "ui/column_scroll.h"
 #include "ui/empty_state.h"
 #include "ui/icons.h"
 #include "ui/message_bar.h"
 #include "ui/pull_to_refresh.h"
-#include "ui/session_tile.h"
+#include "ui/session_list_model.h"
+#include "ui/session_list_view.h"
 #include "ui/spinner.h"
 #include "ui/tambelio_theme.h"
 #include "ui/title_bar.h"
+#include "ui/unreadable_stays.h"
 
 namespace tambelio {
 
@@ -60,7 +57,7 @@ QString withoutSpaces(QString text) {
 }  // namespace
 
 InsideScreen::InsideScreen(AppController& controller, QWidget* parent)
-    : Page(parent), m_controller(controller) {
+    : Page(parent), m_controller(controller), m_unreadable(new UnreadableStays(this)) {
     setObjectName(QStringLiteral("inside-screen"));
 
     m_title = new TitleBar(QString(), this);
@@ -107,19 +104,24 @@ InsideScreen::InsideScreen(AppController& controller, QWidget* parent)
     chipScroll->setFixedHeight(40);
     QScroller::grabGesture(chipScroll->viewport(), QScroller::LeftMouseButtonGesture);
 
-    auto* content = new QWidget;
-    content->setObjectName(QStringLiteral("inside-content"));
-    m_contentLayout = new QVBoxLayout(content);
-    m_contentLayout->setContentsMargins(16, 4, 16, 16);
-    m_contentLayout->setSpacing(0);
+    m_model = new SessionListModel(this);
+    m_model->setDatedAfter(kDatedAfter);
+    m_list = new SessionListView(this);
+    m_list->setObjectName(QStringLiteral("inside-list"));
+    m_list->setModel(m_model);
+    m_list->rowDelegate()->setMargins(QMargins(16, 4, 16, 16));
+    m_list->rowDelegate()->setDividerIndent(68);
+    connect(
+        m_list, &SessionListView::sessionChosen, this,
+        guarded([this](const QModelIndex& index) { openSheet(m_model->session(index.row())); }));
+    // The spinner and the empty state sit on the list itself, so that it can still be pulled.
+    m_overlay = new QVBoxLayout(m_list->viewport());
+    m_overlay->setContentsMargins(16, 4, 16, 16);
     m_spinner = new Spinner(QColor::fromRgb(colors::kBrandNavy));
     m_spinner->setObjectName(QStringLiteral("inside-spinner"));
-    m_contentLayout->addWidget(m_spinner, 1, Qt::AlignCenter);
-    m_contentLayout->addStretch();
-
-    m_scroll = columnScroll(content, this);
-    m_scroll->setObjectName(QStringLiteral("inside-scroll"));
-    auto* pull = new PullToRefresh(m_scroll);
+    m_spinner->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_overlay->addWidget(m_spinner, 1, Qt::AlignCenter);
+    auto* pull = new PullToRefresh(m_list);
     connect(pull, &PullToRefresh::refreshRequested, this, guarded([this] { load(); }));
 
     auto* layout = new QVBoxLayout(this);
@@ -132,7 +134,7 @@ InsideScreen::InsideScreen(AppController& controller, QWidget* parent)
     layout->addLayout(searchRow);
     layout->addWidget(chipScroll);
     layout->addSpacing(10);
-    layout->addWidget(m_scroll, 1);
+    layout->addWidget(m_list, 1);
 
     auto* refresh = new QShortcut(QKeySequence(Qt::Key_F5), this);
     refresh->setContext(Qt::WidgetWithChildrenShortcut);
@@ -144,8 +146,18 @@ InsideScreen::InsideScreen(AppController& controller, QWidget* parent)
     rebuild();
 }
 
+std::vector<ParkingSession> InsideScreen::ofChosenType() const {
+    if (!m_sessions || !m_vehicleFilter) {
+        return m_sessions.value_or(std::vector<ParkingSession>{});
+    }
+    std::vector<ParkingSession> out;
+    std::copy_if(m_sessions->begin(), m_sessions->end(), std::back_inserter(out),
+                 [this](const ParkingSession& s) { return s.vehicleType == *m_vehicleFilter; });
+    return out;
+}
+
 std::vector<ParkingSession> InsideScreen::visible() const {
-    return m_sessions ? visible(*m_sessions, m_query, m_sort) : std::vector<ParkingSession>{};
+    return visible(ofChosenType(), m_query, m_sort);
 }
 
 std::vector<ParkingSession> InsideScreen::visible(std::vector<ParkingSession> sessions,
@@ -156,25 +168,20 @@ std::vector<ParkingSession> InsideScreen::visible(std::vector<ParkingSession> se
             return !withoutSpaces(s.licensePlate).contains(q) && !s.ticketNumber.contains(q);
         });
     }
-    switch (sort) {
-        case InsideSort::oldest:
-            std::stable_sort(sessions.begin(), sessions.end(),
-                             [](const ParkingSession& a, const ParkingSession& b) {
-                                 return a.enteredAt < b.enteredAt;
-                             });
-            break;
-        case InsideSort::newest:
-            std::stable_sort(sessions.begin(), sessions.end(),
-                             [](const ParkingSession& a, const ParkingSession& b) {
-                                 return b.enteredAt < a.enteredAt;
-                             });
-            break;
-        case InsideSort::plate:
-            std::stable_sort(sessions.begin(), sessions.end(),
-                             [](const ParkingSession& a, const ParkingSession& b) {
-                                 return a.licensePlate < b.licensePlate;
-                             });
-            break;
+    const auto before = [sort](const ParkingSession& a, const ParkingSession& b) {
+        switch (sort) {
+            case InsideSort::oldest:
+                return a.enteredAt < b.enteredAt;
+            case InsideSort::newest:
+                return b.enteredAt < a.enteredAt;
+            case InsideSort::plate:
+                return a.licensePlate < b.licensePlate;
+        }
+        return false;
+    };
+    // The store gives them oldest first: mostly there is nothing to move.
+    if (!std::is_sorted(sessions.begin(), sessions.end(), before)) {
+        std::stable_sort(sessions.begin(), sessions.end(), before);
     }
     return sessions;
 }
@@ -186,6 +193,21 @@ void InsideScreen::setVehicleFilter(std::optional<VehicleType> type) {
     }
     m_vehicleFilter = type;
     syncChips();
+    reloadIfChanged();
+}
+
+void InsideScreen::reloadIfChanged() {
+    // The chip filters the stays loaded for every type; the store is read again only when
+    // its stays inside changed since.
+    try {
+        ParkSessionStore* store = m_controller.sessions();
+        if (store != nullptr && m_sessions && store->insideMark() == m_loadedMark) {
+            showList();
+            return;
+        }
+    } catch (const std::exception&) {
+        // The full read below tells what went wrong.
+    }
     load();
 }
 
@@ -200,9 +222,12 @@ void InsideScreen::setSort(InsideSort sort) {
 
 void InsideScreen::load() {
     std::vector<ParkingSession> sessions;
+    QStringList unreadable;
+    ParkSessionStore::InsideMark mark;
     try {
         if (ParkSessionStore* store = m_controller.sessions()) {
-            sessions = store->inside(m_vehicleFilter);
+            mark = store->insideMark();
+            sessions = store->inside(std::nullopt, &unreadable);
         }
     } catch (const std::exception& error) {
         // The stays shown so far stay; pulling again retries.
@@ -211,7 +236,9 @@ void InsideScreen::load() {
         return;
     }
     m_sessions = std::move(sessions);
+    m_loadedMark = mark;
     showList();
+    m_unreadable->report(unreadable);
 }
 
 void InsideScreen::rebuild() {
@@ -274,66 +301,27 @@ void InsideScreen::syncChips() {
 }
 
 void InsideScreen::showList() {
-    m_title->setTitle(QStringLiteral("Au parking · %1")
-                          .arg(m_sessions ? static_cast<qsizetype>(m_sessions->size()) : 0));
+    std::vector<ParkingSession> ofType = ofChosenType();
+    // The count ignores the search.
+    m_title->setTitle(QStringLiteral("Au parking · %1").arg(static_cast<qsizetype>(ofType.size())));
     m_spinner->setVisible(!m_sessions);
-    const std::vector<ParkingSession> rows = visible();
-    if (rows.empty()) {
-        delete m_card;
-        m_card = nullptr;
-        m_shownIds.clear();
-        if (m_sessions && m_empty == nullptr) {
+    std::vector<ParkingSession> rows = visible(std::move(ofType), m_query, m_sort);
+    const bool empty = rows.empty();
+    m_model->setSessions(std::move(rows), m_controller.clock()());
+    if (empty && m_sessions) {
+        if (m_empty == nullptr) {
             m_empty =
                 new EmptyState(icons::kLocalParking, QStringLiteral("Aucun véhicule au parking"),
                                QStringLiteral("Tous les véhicules sont sortis."));
             m_empty->setObjectName(QStringLiteral("inside-empty"));
-            m_contentLayout->insertWidget(1, m_empty, 1);
+            m_empty->setAttribute(Qt::WA_TransparentForMouseEvents);
+            m_overlay->addWidget(m_empty, 1);
             m_empty->show();
-        } else if (!m_sessions) {
-            delete m_empty;
-            m_empty = nullptr;
         }
-        return;
+    } else {
+        delete m_empty;
+        m_empty = nullptr;
     }
-    delete m_empty;
-    m_empty = nullptr;
-
-    const LocalDateTime now = m_controller.clock()();
-    QFrame* card = cardFrame();
-    card->setObjectName(QStringLiteral("inside-list"));
-    auto* list = new QVBoxLayout(card);
-    list->setContentsMargins(0, 4, 0, 4);
-    list->setSpacing(0);
-    QSet<std::int64_t> shown;
-    int position = 0;
-    for (const ParkingSession& session : rows) {
-        if (position > 0) {
-            QFrame* line = divider();
-            auto* indent = new QHBoxLayout;
-            indent->setContentsMargins(68, 0, 0, 0);
-            indent->addWidget(line);
-            list->addLayout(indent);
-        }
-        const bool dated = now - session.enteredAt >= kDatedAfter;
-        auto* tile = new SessionTile(
-            session, now, [this, session] { openSheet(session); }, dated);
-        tile->setFramed(false);
-        const std::int64_t id = session.id.value_or(-1);
-        tile->setObjectName(QStringLiteral("session-%1").arg(id));
-        tile->setProperty("showDate", dated);
-        list->addWidget(tile);
-        // Rows already shown keep their place; only arrivals play the entrance.
-        if (!m_shownIds.contains(id)) {
-            entrance(tile, position);
-        }
-        shown.insert(id);
-        ++position;
-    }
-    delete m_card;
-    m_card = card;
-    m_contentLayout->insertWidget(1, m_card);
-    m_card->show();
-    m_shownIds = std::move(shown);
 }
 
 void InsideScreen::showSortMenu() {

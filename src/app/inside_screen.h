@@ -1,18 +1,16 @@
 #pragma once
 
-#include <QSet>
 #include <optional>
 #include <vector>
 
 #include "core/models.h"
+#include "core/park_session_store.h"
 #include "ui/page.h"
 
-class QFrame;
 class QHBoxLayout;
 class QLineEdit;
 class QMenu;
 class QPushButton;
-class QScrollArea;
 class QToolButton;
 class QVBoxLayout;
 
@@ -20,14 +18,18 @@ namespace tambelio {
 
 class AppController;
 class EmptyState;
+class SessionListModel;
+class SessionListView;
 class Spinner;
+class UnreadableStays;
 class TitleBar;
 
 enum class InsideSort { oldest, newest, plate };
 
 // The stays of the active parking that have no exit yet: filtered by vehicle type, searched
-// by plate or ticket number, in one of three orders. Tapping a stay opens its sheet; pulling
-// the list down (or F5) reloads it.
+// by plate or ticket number, in one of three orders. Tapping a stay (or Enter on it) opens its
+// sheet; pulling the list down (or F5) reloads it. The rows are painted, not built: thousands
+// of stays scroll and filter at once. A stay that cannot be read is left out and named once.
 class InsideScreen : public Page {
     Q_OBJECT
 public:
@@ -36,23 +38,30 @@ public:
     const std::optional<VehicleType>& vehicleFilter() const { return m_vehicleFilter; }
     InsideSort sort() const { return m_sort; }
     const QString& query() const { return m_query; }
-    // The stays loaded for the current filter; none until the first load.
+    // The stays inside, of every type; none until the first load.
     const std::optional<std::vector<ParkingSession>>& sessions() const { return m_sessions; }
     int loadedRevision() const { return m_loadedRevision; }
 
-    // The loaded stays that match the search, in the chosen order.
+    // The loaded stays of the chosen type that match the search, in the chosen order.
     std::vector<ParkingSession> visible() const;
     static std::vector<ParkingSession> visible(std::vector<ParkingSession> sessions,
                                                const QString& query, InsideSort sort);
 
-    // Any change of type reloads; choosing the type already chosen changes nothing.
+    // Any change of type shows that type's stays, read again when the store's stays inside
+    // changed; choosing the type already chosen changes nothing.
     void setVehicleFilter(std::optional<VehicleType> type);
     void setSort(InsideSort sort);
     // Asks the store again for the stays inside.
     void load();
 
+    // The rows shown, in their order.
+    SessionListModel* model() const { return m_model; }
+    SessionListView* list() const { return m_list; }
+
 private:
     void rebuild();
+    std::vector<ParkingSession> ofChosenType() const;
+    void reloadIfChanged();
     void buildChips();
     void syncChips();
     void showList();
@@ -64,6 +73,7 @@ private:
     InsideSort m_sort = InsideSort::oldest;
     QString m_query;
     std::optional<std::vector<ParkingSession>> m_sessions;
+    ParkSessionStore::InsideMark m_loadedMark;
     int m_loadedRevision = -1;
 
     TitleBar* m_title;
@@ -73,12 +83,12 @@ private:
     QHBoxLayout* m_chipRow;
     std::vector<VehicleType> m_chipTypes;
     std::vector<QPushButton*> m_chips;
-    QScrollArea* m_scroll;
-    QVBoxLayout* m_contentLayout;
+    SessionListModel* m_model;
+    SessionListView* m_list;
+    QVBoxLayout* m_overlay;
     Spinner* m_spinner;
     EmptyState* m_empty = nullptr;
-    QFrame* m_card = nullptr;
-    QSet<std::int64_t> m_shownIds;
+    UnreadableStays* m_unreadable;
 };
 
 }  // namespace tambelio

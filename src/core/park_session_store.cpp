@@ -93,7 +93,9 @@ ParkingSession mapSession(const ValueAt& valueAt, Money helmetPrice) {
     return s;
 }
 
-std::vector<ParkingSession> readSessions(SQLite::Statement& query, Money helmetPrice) {
+// With `unreadable`, a row whose dates do not read is left out and its ticket number noted.
+std::vector<ParkingSession> readSessions(SQLite::Statement& query, Money helmetPrice,
+                                         QStringList* unreadable = nullptr) {
     int positions[kColumnCount];
     const DbRowReader reader(query);
     for (int c = 0; c < kColumnCount; ++c) {
@@ -104,7 +106,17 @@ std::vector<ParkingSession> readSessions(SQLite::Statement& query, Money helmetP
     };
     std::vector<ParkingSession> out;
     while (query.executeStep()) {
-        out.push_back(mapSession(valueAt, helmetPrice));
+        if (unreadable == nullptr) {
+            out.push_back(mapSession(valueAt, helmetPrice));
+            continue;
+        }
+        try {
+            out.push_back(mapSession(valueAt, helmetPrice));
+        } catch (const StateError&) {
+            const QString ticket = textOf(valueAt(kTicket)).value_or(QString());
+            *unreadable << (ticket.isEmpty() ? u'#' + textOf(valueAt(kId)).value_or(QString())
+                                             : ticket);
+        }
     }
     return out;
 }
@@ -192,7 +204,8 @@ bool ParkSessionStore::markExited(std::int64_t id, const LocalDateTime& exitedAt
     return update.exec() > 0;
 }
 
-std::vector<ParkingSession> ParkSessionStore::inside(std::optional<VehicleType> type) const {
+std::vector<ParkingSession> ParkSessionStore::inside(std::optional<VehicleType> type,
+                                                     QStringList* unreadable) const {
     std::string sql = "SELECT * FROM parking_sessions WHERE parking_id = ? AND exited_at IS NULL";
     if (type) {
         sql += " AND vehicle_type = ?";
@@ -203,7 +216,7 @@ std::vector<ParkingSession> ParkSessionStore::inside(std::optional<VehicleType> 
     if (type) {
         bindText(query, 2, code(*type));
     }
-    return readSessions(query, m_parking.helmetPrice);
+    return readSessions(query, m_parking.helmetPrice, unreadable);
 }
 
 QString ParkSessionStore::normalizeQuery(const QString& query) {
@@ -218,8 +231,8 @@ QString ParkSessionStore::normalizeQuery(const QString& query) {
     return out;
 }
 
-std::vector<ParkingSession> ParkSessionStore::history(const HistoryFilter& filter,
-                                                      int limit) const {
+std::vector<ParkingSession> ParkSessionStore::history(const HistoryFilter& filter, int limit,
+                                                      QStringList* unreadable) const {
     QStringList clauses{QStringLiteral("parking_id = ?"), QStringLiteral("entered_at >= ?"),
                         QStringLiteral("entered_at <= ?")};
     std::vector<DbValue> params{m_parking.id, iso(filter.from), iso(filter.to)};
@@ -255,7 +268,7 @@ std::vector<ParkingSession> ParkSessionStore::history(const HistoryFilter& filte
         bindValue(query, index++, value);
     }
     query.bind(index, static_cast<int64_t>(limit));
-    return readSessions(query, m_parking.helmetPrice);
+    return readSessions(query, m_parking.helmetPrice, unreadable);
 }
 
 ParkingStats ParkSessionStore::stats(const LocalDateTime& now) const {
@@ -406,6 +419,16 @@ std::vector<DbRow> ParkSessionStore::monthRows(int year, int month) const {
         rows.push_back(reader.read());
     }
     return rows;
+}
+
+ParkSessionStore::InsideMark ParkSessionStore::insideMark() const {
+    // Read from the open stays' own index alone.
+    SQLite::Statement query(m_db,
+                            "SELECT COUNT(*), COALESCE(SUM(id), 0) FROM parking_sessions "
+                            "WHERE parking_id = ? AND exited_at IS NULL");
+    bindText(query, 1, m_parking.id);
+    query.executeStep();
+    return {query.getColumn(0).getInt64(), query.getColumn(1).getInt64()};
 }
 
 ParkingSession ParkSessionStore::sessionFromRow(const DbRow& row, Money helmetPrice) {

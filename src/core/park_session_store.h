@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <map>
 #include <optional>
 #include <vector>
@@ -43,9 +44,14 @@ public:
     // False when nothing changed (already closed, or no such row).
     bool markExited(std::int64_t id, const LocalDateTime& exitedAt);
     // Stays of this parking still inside, oldest first.
-    std::vector<ParkingSession> inside(std::optional<VehicleType> type = std::nullopt) const;
-    // Newest first, at most `limit`.
-    std::vector<ParkingSession> history(const HistoryFilter& filter, int limit = 500) const;
+    // This list and the history leave out a row that cannot be read as a stay (a date that is
+    // not ISO text) when `unreadable` is given, adding its ticket number there; without it such
+    // a row throws.
+    std::vector<ParkingSession> inside(std::optional<VehicleType> type = std::nullopt,
+                                       QStringList* unreadable = nullptr) const;
+    // Newest first, at most `limit` rows read (a row left out counts).
+    std::vector<ParkingSession> history(const HistoryFilter& filter, int limit = 500,
+                                        QStringList* unreadable = nullptr) const;
     ParkingStats stats(const LocalDateTime& now) const;
     std::map<VehicleType, RevenuePoint> byVehicle(const LocalDateTime& from,
                                                   const LocalDateTime& to) const;
@@ -56,6 +62,15 @@ public:
     std::vector<RevenuePoint> revenueByMonth(int year) const;
     // Every column of the month's rows, with SQLite's own value types, oldest first.
     std::vector<DbRow> monthRows(int year, int month) const;
+    // Tells a list of the stays inside whether it is still current without reading it again:
+    // it changes whenever a stay of this parking enters or leaves (new stays always get larger
+    // ids, so no entry can make up for an exit).
+    struct InsideMark {
+        std::int64_t count = 0;
+        std::int64_t idSum = 0;
+        bool operator==(const InsideMark&) const = default;
+    };
+    InsideMark insideMark() const;
 
     // A stay as read back: the vehicle price is the stored amount less the helmets at the
     // parking's current helmet price, so the total always equals the stored amount.

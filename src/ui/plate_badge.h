@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+class QPainter;
+
 namespace tambelio {
 
 // A licence plate: the text in black heavy capitals on a small white plate with a thin dark
@@ -20,13 +22,20 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
+    // The drawing itself, shared with the lists that paint plates without a widget per row.
+    // `font` comes from plateFont(), `caps` is the text in capitals.
+    static QFont plateFont(const QFont& base, qreal size);
+    static QSize sizeFor(const QFont& font, const QString& caps, qreal size);
+    // Room for an ellipsis alone.
+    static QSize minimumSizeFor(const QFont& font, qreal size);
+    static QString elidedFor(const QFont& font, const QString& caps, qreal size, int width);
+    static void paint(QPainter& painter, const QRect& box, const QFont& font, const QString& caps,
+                      qreal size);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    qreal border() const { return m_size > 16 ? 2.0 : 1.5; }
-    QSizeF chrome() const;
-
     QString m_text;
     QString m_caps;
     qreal m_size;

@@ -1,7 +1,7 @@
 #include "ui/pull_to_refresh.h"
 
+#include <QAbstractScrollArea>
 #include <QPainter>
-#include <QScrollArea>
 #include <QScrollEvent>
 #include <algorithm>
 
@@ -50,7 +50,7 @@ private:
     bool m_armed = false;
 };
 
-PullToRefresh::PullToRefresh(QScrollArea* area)
+PullToRefresh::PullToRefresh(QAbstractScrollArea* area)
     : QObject(area), m_viewport(area->viewport()), m_indicator(new PullIndicator(area)) {
     QScroller::grabGesture(m_viewport, QScroller::LeftMouseButtonGesture);
     QScroller* scroller = QScroller::scroller(m_viewport);

@@ -4,7 +4,7 @@
 #include <QPointer>
 #include <QScroller>
 
-class QScrollArea;
+class QAbstractScrollArea;
 
 namespace tambelio {
 
@@ -19,7 +19,7 @@ public:
     // Pulled down this far past the top, the list asks for a refresh when released.
     static constexpr int kThreshold = 70;
 
-    explicit PullToRefresh(QScrollArea* area);
+    explicit PullToRefresh(QAbstractScrollArea* area);
 
     // How far the content is pulled past its top now, in px.
     int pull() const { return m_pull; }

@@ -12,9 +12,7 @@ constexpr int kPadY = 3;
 }  // namespace
 
 StatusPill::StatusPill(bool inside, QWidget* parent)
-    : QWidget(parent), m_inside(inside), m_font(font()) {
-    m_font.setPixelSize(11);
-    m_font.setWeight(QFont::ExtraBold);
+    : QWidget(parent), m_inside(inside), m_font(pillFont(font())) {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAccessibleName(text());
 }
@@ -29,31 +27,49 @@ void StatusPill::setInside(bool inside) {
     update();
 }
 
-QString StatusPill::text() const {
-    return m_inside ? QStringLiteral("Présent") : QStringLiteral("Sorti");
+QString StatusPill::textFor(bool inside) {
+    return inside ? QStringLiteral("Présent") : QStringLiteral("Sorti");
 }
 
-QColor StatusPill::color() const {
-    return QColor::fromRgb(m_inside ? colors::kSuccess : colors::kNeutral);
+QColor StatusPill::colorFor(bool inside) {
+    return QColor::fromRgb(inside ? colors::kSuccess : colors::kNeutral);
+}
+
+QFont StatusPill::pillFont(const QFont& base) {
+    QFont font = base;
+    font.setPixelSize(11);
+    font.setWeight(QFont::ExtraBold);
+    return font;
+}
+
+QSize StatusPill::sizeFor(const QFont& font, bool inside) {
+    const QFontMetrics metrics(font);
+    return {metrics.horizontalAdvance(textFor(inside)) + 2 * kPadX, metrics.height() + 2 * kPadY};
 }
 
 QSize StatusPill::sizeHint() const {
-    const QFontMetrics metrics(m_font);
-    return {metrics.horizontalAdvance(text()) + 2 * kPadX, metrics.height() + 2 * kPadY};
+    return sizeFor(m_font, m_inside);
+}
+
+void StatusPill::paint(QPainter& painter, const QRect& box, const QFont& font, bool inside) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor color = colorFor(inside);
+    QColor fill = color;
+    fill.setAlphaF(0.12f);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(fill);
+    const qreal radius = box.height() / 2.0;
+    painter.drawRoundedRect(QRectF(box), radius, radius);
+    painter.setFont(font);
+    painter.setPen(color);
+    painter.drawText(box, Qt::AlignCenter, textFor(inside));
+    painter.restore();
 }
 
 void StatusPill::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QColor fill = color();
-    fill.setAlphaF(0.12f);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(fill);
-    const qreal radius = height() / 2.0;
-    painter.drawRoundedRect(QRectF(rect()), radius, radius);
-    painter.setFont(m_font);
-    painter.setPen(color());
-    painter.drawText(rect(), Qt::AlignCenter, text());
+    paint(painter, rect(), m_font, m_inside);
 }
 
 }  // namespace tambelio

@@ -12,19 +12,25 @@ VehicleAvatar::VehicleAvatar(VehicleType type, int size, QWidget* parent)
     setAccessibleName(label(type));
 }
 
-void VehicleAvatar::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
+void VehicleAvatar::paint(QPainter& painter, const QRect& box, VehicleType type) {
+    painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    QColor color = vehicleColor(m_type);
+    const QColor color = vehicleColor(type);
     QColor fill = color;
     fill.setAlphaF(0.12f);
     painter.setPen(Qt::NoPen);
     painter.setBrush(fill);
-    const qreal radius = 0.32 * m_size;
-    painter.drawRoundedRect(QRectF(rect()), radius, radius);
-    painter.setFont(iconFont(qRound(0.56 * m_size)));
+    const qreal radius = 0.32 * box.width();
+    painter.drawRoundedRect(QRectF(box), radius, radius);
+    painter.setFont(iconFont(qRound(0.56 * box.width())));
     painter.setPen(color);
-    painter.drawText(rect(), Qt::AlignCenter, glyph(vehicleIcon(m_type)));
+    painter.drawText(box, Qt::AlignCenter, glyph(vehicleIcon(type)));
+    painter.restore();
+}
+
+void VehicleAvatar::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    paint(painter, rect(), m_type);
 }
 
 }  // namespace tambelio

@@ -4,6 +4,8 @@
 
 #include "core/models.h"
 
+class QPainter;
+
 namespace tambelio {
 
 // A vehicle type's icon in its identity colour on a rounded square of the same colour, faint.
@@ -14,6 +16,10 @@ public:
 
     VehicleType type() const { return m_type; }
     QSize sizeHint() const override { return {m_size, m_size}; }
+
+    // The drawing itself, on the square `box`; shared with the lists that paint rows without a
+    // widget per row.
+    static void paint(QPainter& painter, const QRect& box, VehicleType type);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -21,6 +21,7 @@
 #include "tickets/ticket_scan_screen.h"
 #include "ui/bottom_sheet.h"
 #include "ui/kpi_tile.h"
+#include "ui/message_bar.h"
 #include "ui/page_navigator.h"
 #include "ui/session_tile.h"
 
@@ -202,6 +203,48 @@ private slots:
         const ParkingSession recent = g.store(then - 47h);
         g.app.controller->changed();
         QCOMPARE(recentNumbers(g.home()), QStringList{recent.ticketNumber});
+    }
+
+    void unreadableRecentStayIsLeftOutAndNamedOnce_data() {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("value");
+        // In the last two days as text, but not a time.
+        QTest::newRow("entry at minute 61") << "entered_at"
+                                            << "2025-03-14T06:61:00.000";
+        QTest::newRow("exit in words") << "exited_at"
+                                       << "hier soir";
+    }
+    void unreadableRecentStayIsLeftOutAndNamedOnce() {
+        QFETCH(QString, column);
+        QFETCH(QString, value);
+        HomeFixture f;
+        const LocalDateTime now = f.app.clock.clock()();
+        const ParkingSession older = f.store(now - 3h);
+        const ParkingSession broken = f.store(now - 2h);
+        const ParkingSession newer = f.store(now - 1h);
+        SQLite::Statement spoil(*f.app.data.db, "UPDATE parking_sessions SET " +
+                                                    column.toStdString() + " = ? WHERE id = ?");
+        spoil.bind(1, value.toStdString());
+        spoil.bind(2, static_cast<int64_t>(*broken.id));
+        QCOMPARE(spoil.exec(), 1);
+        f.app.controller->changed();
+
+        HomeScreen* home = f.home();
+        QCOMPARE(recentNumbers(home), (QStringList{newer.ticketNumber, older.ticketNumber}));
+        QVERIFY(child<SessionTile>(home, QStringLiteral("recent-%1").arg(*newer.id)) != nullptr);
+        QVERIFY(child<SessionTile>(home, QStringLiteral("recent-%1").arg(*older.id)) != nullptr);
+        QVERIFY(child(home, QStringLiteral("recent-%1").arg(*broken.id)) == nullptr);
+        MessageBar* bar = MessageBar::current(home);
+        QVERIFY(bar != nullptr);
+        QCOMPARE(bar->text(),
+                 QStringLiteral("Ticket %1 illisible : non affiché").arg(broken.ticketNumber));
+        QCOMPARE(bar->kind(), MessageKind::failure);
+
+        // Told once: a refresh leaves it out again, silently.
+        delete bar;
+        home->refresh();
+        QCOMPARE(recentNumbers(home), (QStringList{newer.ticketNumber, older.ticketNumber}));
+        QVERIFY(MessageBar::current(home) == nullptr);
     }
 
     void pullingDownRefreshes_data() {

@@ -6,7 +6,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
+#include <QScrollBar>
 #include <QScroller>
 #include <QToolButton>
 #include <QtTest>
@@ -26,7 +26,10 @@
 #include "ui/icons.h"
 #include "ui/message_bar.h"
 #include "ui/overlay_dialog.h"
-#include "ui/session_tile.h"
+#include "ui/session_list_model.h"
+#include "ui/session_list_view.h"
+#include "ui/spinner.h"
+#include "ui/tambelio_theme.h"
 #include "ui/title_bar.h"
 
 using namespace tambelio;
@@ -80,17 +83,30 @@ struct Inside {
     QString title() const { return screen->findChild<TitleBar*>()->title(); }
     QLineEdit* search() const { return child<QLineEdit>(screen, QStringLiteral("inside-search")); }
     EmptyState* empty() const { return child<EmptyState>(screen, QStringLiteral("inside-empty")); }
-    SessionTile* tile(std::int64_t id) const {
-        return child<SessionTile>(screen, QStringLiteral("session-%1").arg(id));
+    SessionListView* list() const {
+        return child<SessionListView>(screen, QStringLiteral("inside-list"));
+    }
+    // The row of the stay with this id, invalid when it is not listed.
+    QModelIndex row(std::int64_t id) const {
+        return list()->model()->index(screen->model()->rowOf(id), 0);
     }
 
-    // The tickets of the rows shown, top to bottom.
+    // The tickets of the rows shown, top to bottom: listed by the view, one below the other.
     QStringList shown() const {
         QStringList tickets;
-        if (auto* list = child(screen, QStringLiteral("inside-list"))) {
-            for (const SessionTile* tile : list->findChildren<SessionTile*>()) {
-                tickets << tile->session().ticketNumber;
+        SessionListView* view = list();
+        if (view == nullptr || !view->isVisible()) {
+            return tickets;
+        }
+        int bottom = -1;
+        for (int r = 0; r < view->model()->rowCount(); ++r) {
+            const QModelIndex index = view->model()->index(r, 0);
+            const QRect tile = view->tileRect(index);
+            if (tile.isEmpty() || tile.top() <= bottom) {
+                return {QStringLiteral("row %1 is not laid out below the previous one").arg(r)};
             }
+            bottom = tile.bottom();
+            tickets << index.data(SessionListModel::TicketRole).toString();
         }
         return tickets;
     }
@@ -102,8 +118,14 @@ struct Inside {
         QTest::mouseClick(target, Qt::LeftButton);
     }
 
+    // Taps the stay's row, where the tile is drawn.
     SessionSheet* openSheet(std::int64_t id) {
-        QTest::mouseClick(tile(id), Qt::LeftButton);
+        const QModelIndex index = row(id);
+        if (!index.isValid()) {
+            return nullptr;
+        }
+        list()->scrollTo(index);
+        QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, list()->tileRect(index).center());
         auto* sheet = child<SessionSheet>(frame.column(), QStringLiteral("session-sheet"));
         return sheet;
     }
@@ -113,6 +135,15 @@ struct Inside {
     }
 
     MessageBar* message() const { return MessageBar::current(frame.column()); }
+
+    // Writes `value` as it is into a column of the stay's row, as another program could.
+    void spoil(std::int64_t id, const char* column, const QString& value) {
+        SQLite::Statement q(*app.data.db, std::string("UPDATE parking_sessions SET ") + column +
+                                              " = ? WHERE id = ?");
+        q.bind(1, value.toStdString());
+        q.bind(2, static_cast<int64_t>(id));
+        QCOMPARE(q.exec(), 1);
+    }
 
     std::optional<QString> exitedAt(std::int64_t id) {
         SQLite::Statement q(*app.data.db, "SELECT exited_at FROM parking_sessions WHERE id = ?");
@@ -163,8 +194,16 @@ private slots:
         QVERIFY(w.empty() == nullptr);
         QCOMPARE(w.search()->placeholderText(), QStringLiteral("Plaque ou n° de ticket"));
         QCOMPARE(w.screen->loadedRevision(), w.app.controller->revision());
-        // One card draws the frame; the rows sit flat in it.
-        QVERIFY(!w.tile(stays.moto)->isFramed());
+        // One card draws the frame; the rows sit flat in it, an indented line between them.
+        SessionListView* list = w.list();
+        const QImage shot = list->viewport()->grab().toImage();
+        const QRect first = list->tileRect(w.row(stays.car));
+        const QRect second = list->tileRect(w.row(stays.moto));
+        const QColor hairline = QColor::fromRgb(colors::kHairline);
+        QCOMPARE(shot.pixelColor(first.center().x(), first.top() - 5), hairline);  // card's top
+        QCOMPARE(shot.pixelColor(first.left() + 20, second.top() - 1), QColor(Qt::white));
+        QCOMPARE(shot.pixelColor(first.left() + 80, second.top() - 1), hairline);   // divider
+        QCOMPARE(shot.pixelColor(first.left() - 1, first.center().y()), hairline);  // card's side
     }
 
     void search_data() {
@@ -205,7 +244,7 @@ private slots:
         w.show();
         QCOMPARE(w.title(), QStringLiteral("Au parking · 0"));
         QVERIFY(w.empty() != nullptr && w.empty()->isVisible());
-        QVERIFY(child(w.screen, QStringLiteral("inside-list")) == nullptr);
+        QCOMPARE(w.list()->model()->rowCount(), 0);
     }
 
     void sortMenu_data() {
@@ -304,10 +343,10 @@ private slots:
         const std::int64_t id =
             w.enter({"PCA-000001", "11 AB 2345", VehicleType::moto, qPrintable(enteredAt)});
         w.show();
-        SessionTile* tile = w.tile(id);
-        QVERIFY(tile != nullptr);
-        QCOMPARE(tile->property("showDate").toBool(), dated);
-        QCOMPARE(child<QLabel>(tile, QStringLiteral("session-subtitle"))->text(), subtitle);
+        const QModelIndex row = w.row(id);
+        QVERIFY(row.isValid());
+        QCOMPARE(row.data(SessionListModel::ShowDateRole).toBool(), dated);
+        QCOMPARE(row.data(SessionListModel::SubtitleRole).toString(), subtitle);
     }
 
     void chipsFilterByTypeAndReload() {
@@ -473,7 +512,7 @@ private slots:
         QCOMPARE(panel->geometry().bottom(), w.frame.column()->rect().bottom());
         // The list reloaded through the revision.
         QCOMPARE(w.screen->loadedRevision(), revision + 1);
-        QVERIFY(w.tile(stays.moto) == nullptr);
+        QVERIFY(!w.row(stays.moto).isValid());
         QCOMPARE(w.shown(), (QStringList{"PCA-000042", "PCA-000043"}));
         QCOMPARE(w.title(), QStringLiteral("Au parking · 2"));
     }
@@ -568,7 +607,7 @@ private slots:
         QTest::mouseClick(w.dialog()->button(QStringLiteral("confirm")), Qt::LeftButton);
         QTRY_VERIFY(!sheet->session().isInside());
         QVERIFY(w.exitedAt(stays.bike).has_value());
-        QVERIFY(w.tile(stays.bike) == nullptr);
+        QVERIFY(!w.row(stays.bike).isValid());
     }
 
     void reprintWithoutPrinter() {
@@ -626,6 +665,106 @@ private slots:
         QCOMPARE(qr->kind, TicketKind::client);
     }
 
+    void unreadableStayIsLeftOutAndNamedOnce() {
+        Inside w;
+        ThreeStays stays(w);
+        const std::int64_t broken =
+            w.enter({"PCA-000050", "EE 50", VehicleType::moto, "2025-03-14T06:30:00.000"});
+        w.spoil(broken, "entered_at", QStringLiteral("14/03/2025 06:30"));
+        w.show();
+        // Every other stay shows, counted, and the spinner has stopped.
+        QCOMPARE(w.shown(), (QStringList{"PCA-000042", "PCA-000001", "PCA-000043"}));
+        QCOMPARE(w.title(), QStringLiteral("Au parking · 3"));
+        QVERIFY(!child(w.screen, QStringLiteral("inside-spinner"))->isVisible());
+        QVERIFY(!child<Spinner>(w.screen, QStringLiteral("inside-spinner"))->isSpinning());
+        QVERIFY(w.empty() == nullptr);
+        QVERIFY(w.message() != nullptr);
+        QCOMPARE(w.message()->text(), QStringLiteral("Ticket PCA-000050 illisible : non affiché"));
+        QCOMPARE(w.message()->kind(), MessageKind::failure);
+
+        // Told once: reloading leaves it out again without a second bar.
+        delete w.message();
+        QTest::keyClick(w.search(), Qt::Key_F5);
+        QTest::mouseClick(child(w.screen, QStringLiteral("chip-moto")), Qt::LeftButton);
+        QCOMPARE(w.shown(), QStringList{"PCA-000001"});
+        QCOMPARE(w.title(), QStringLiteral("Au parking · 1"));
+        QVERIFY(w.message() == nullptr);
+
+        // Another unreadable stay is told when it comes.
+        const std::int64_t other =
+            w.enter({"PCA-000051", "FF 51", VehicleType::moto, "2025-03-14T07:40:00.000"});
+        w.spoil(other, "entered_at", QStringLiteral("demain"));
+        w.app.controller->changed();
+        QVERIFY(w.message() != nullptr);
+        QCOMPARE(w.message()->text(), QStringLiteral("Ticket PCA-000051 illisible : non affiché"));
+        QCOMPARE(w.shown(), QStringList{"PCA-000001"});
+    }
+
+    void enterOpensTheCurrentStay() {
+        Inside w;
+        ThreeStays stays(w);
+        w.show();
+        SessionListView* list = w.list();
+        list->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(list, Qt::Key_Down);
+        QCOMPARE(list->currentIndex(), w.row(stays.moto));
+        // The row the keyboard is on wears the focus ring.
+        const QRect tile = list->tileRect(w.row(stays.moto));
+        const QImage shot = list->viewport()->grab().toImage();
+        QCOMPARE(shot.pixelColor(tile.left() + 2, tile.center().y()),
+                 QColor::fromRgb(colors::kAmber));
+        QVERIFY(shot.pixelColor(tile.left() + 2, list->tileRect(w.row(stays.car)).center().y()) !=
+                QColor::fromRgb(colors::kAmber));
+
+        QTest::keyClick(list, Qt::Key_Return);
+        auto* sheet = child<SessionSheet>(w.frame.column(), QStringLiteral("session-sheet"));
+        QVERIFY(sheet != nullptr);
+        QCOMPARE(sheet->session().id, std::optional(stays.moto));
+    }
+
+    void longListsPaintRowsWithoutAWidgetEach() {
+        Inside w;
+        constexpr int kStays = 200;
+        std::vector<QByteArray> times;
+        for (int i = 0; i < kStays; ++i) {
+            times.push_back((at("2025-03-14T04:00:00.000") + std::chrono::seconds(50 * i))
+                                .toIsoString()
+                                .toLatin1());
+        }
+        for (int i = 0; i < kStays; ++i) {
+            w.enter({QStringLiteral("PCA-%1").arg(i + 1, 6, 10, QChar(u'0')),
+                     QStringLiteral("AB %1").arg(1000 + i), VehicleType::moto,
+                     times[i].constData()});
+        }
+        w.show();
+        QCOMPARE(w.title(), QStringLiteral("Au parking · %1").arg(kStays));
+        QCOMPARE(w.shown().size(), kStays);
+        SessionListView* list = w.list();
+        QVERIFY2(list->findChildren<QWidget*>().size() < 20,
+                 qPrintable(QString::number(list->findChildren<QWidget*>().size())));
+
+        // Beside the card, a tap opens nothing.
+        const QModelIndex first = list->model()->index(0, 0);
+        QTest::mouseClick(
+            list->viewport(), Qt::LeftButton, {},
+            QPoint(list->tileRect(first).left() - 8, list->tileRect(first).center().y()));
+        QVERIFY(child(w.frame.column(), QStringLiteral("session-sheet")) == nullptr);
+
+        // Scrolled to the end, the last stays are drawn in place and open as the first one
+        // would. (The tap stays in the top of the window: the offscreen screen, 600 px high,
+        // finds no window below it for the replayed press.)
+        list->scrollToBottom();
+        QCOMPARE(list->verticalScrollBar()->value(), list->verticalScrollBar()->maximum());
+        const QModelIndex last = list->model()->index(kStays - 1, 0);
+        QVERIFY(list->viewport()->rect().contains(list->tileRect(last)));
+        const QModelIndex near = list->indexAt(QPoint(list->viewport()->width() / 2, 300));
+        QVERIFY(near.row() > kStays - 10);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->tileRect(near).center());
+        auto* sheet = child<SessionSheet>(w.frame.column(), QStringLiteral("session-sheet"));
+        QVERIFY(sheet != nullptr);
+        QCOMPARE(sheet->session().ticketNumber, near.data(SessionListModel::TicketRole).toString());
+    }
+
     void pullDownReloads_data() {
         QTest::addColumn<QString>("gesture");
         QTest::addColumn<bool>("reloads");
@@ -645,8 +784,7 @@ private slots:
         if (gesture == u"f5") {
             QTest::keyClick(w.search(), Qt::Key_F5);
         } else {
-            QWidget* viewport =
-                child<QScrollArea>(w.screen, QStringLiteral("inside-scroll"))->viewport();
+            QWidget* viewport = w.list()->viewport();
             const int distance = gesture == u"pull-far" ? 400 : 60;
             testing::pullDown(viewport, QPoint(viewport->width() / 2, 40), distance);
         }

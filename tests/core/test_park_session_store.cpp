@@ -290,6 +290,37 @@ private slots:
         QVERIFY(f.sessions->inside(VehicleType::velo).empty());
     }
 
+    void insideMarkChangesWhenAStayEntersOrLeaves() {
+        Fixture f;
+        const Parking other =
+            f.data.store->createParking(QStringLiteral("Marché"), at("2025-01-02T08:00:00.000"));
+        auto otherStore = f.storeFor(other);
+        const auto none = f.sessions->insideMark();
+        const auto first = f.enter(stay("2025-03-14T07:00:00.000"));
+        const auto one = f.sessions->insideMark();
+        QVERIFY(one != none);
+        const auto second = f.enter(stay("2025-03-14T08:00:00.000"));
+        const auto two = f.sessions->insideMark();
+        QVERIFY(two != one);
+        QCOMPARE(two.count, 2);
+
+        // Another parking's stays and reading the list change nothing.
+        const auto elsewhere = f.enter(stay("2025-03-14T08:30:00.000"), otherStore.get());
+        otherStore->markExited(*elsewhere.id, at("2025-03-14T09:00:00.000"));
+        f.sessions->inside();
+        QCOMPARE(f.sessions->insideMark(), two);
+
+        // One leaves and another comes: as many inside, yet not the same stays.
+        f.sessions->markExited(*first.id, at("2025-03-14T09:00:00.000"));
+        const auto swapped = f.enter(stay("2025-03-14T09:05:00.000"));
+        const auto three = f.sessions->insideMark();
+        QCOMPARE(three.count, 2);
+        QVERIFY(three != two);
+        f.sessions->markExited(*second.id, at("2025-03-14T09:10:00.000"));
+        f.sessions->markExited(*swapped.id, at("2025-03-14T09:10:00.000"));
+        QCOMPARE(f.sessions->insideMark(), none);
+    }
+
     void historySearchesPlatesAndNumbers_data() {
         QTest::addColumn<QString>("query");
         QTest::addColumn<QStringList>("expected");
@@ -521,6 +552,82 @@ private slots:
         QVERIFY(isNull(first.value(QStringLiteral("exited_at"))));
         QCOMPARE(rows.back().value(QStringLiteral("entered_at")),
                  DbValue(QStringLiteral("2025-12-31T23:59:59.999")));
+    }
+
+    void unreadableRowsAreLeftOutAndNamed_data() {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("value");  // an SQL literal
+        // The broken stay has no exit: the inside list reads it.
+        QTest::addColumn<bool>("open");
+        // Its entry text falls in the day asked for: the history reads it.
+        QTest::addColumn<bool>("inPeriod");
+        QTest::newRow("entered_at, day first") << "entered_at"
+                                               << "'14/03/2025 07:30'" << true << false;
+        QTest::newRow("entered_at, minute 61") << "entered_at"
+                                               << "'2025-03-14T07:61:00.000'" << true << true;
+        QTest::newRow("entered_at, zone designator")
+            << "entered_at"
+            << "'2025-03-14T07:30:00.000Z'" << true << true;
+        QTest::newRow("entered_at, 30 February") << "entered_at"
+                                                 << "'2025-02-30T07:30:00.000'" << true << false;
+        QTest::newRow("entered_at, empty") << "entered_at"
+                                           << "''" << true << false;
+        QTest::newRow("entered_at, a number") << "entered_at"
+                                              << "20250314" << true << false;
+        QTest::newRow("entered_at, bytes") << "entered_at"
+                                           << "X'00FF'" << true << false;
+        QTest::newRow("exited_at, words") << "exited_at"
+                                          << "'hier soir'" << false << true;
+        QTest::newRow("exited_at, hour 24") << "exited_at"
+                                            << "'2025-03-14T24:00:00.000'" << false << true;
+        QTest::newRow("exited_at, ten fraction digits")
+            << "exited_at"
+            << "'2025-03-14T09:00:00.1234567890'" << false << true;
+    }
+    void unreadableRowsAreLeftOutAndNamed() {
+        QFETCH(QString, column);
+        QFETCH(QString, value);
+        QFETCH(bool, open);
+        QFETCH(bool, inPeriod);
+        Fixture f;
+        const ParkingSession first = f.enter(stay("2025-03-14T07:00:00.000", "AA 1"));
+        const ParkingSession left = f.enter(stay("2025-03-14T07:10:00.000", "BB 2"));
+        f.sessions->markExited(*left.id, at("2025-03-14T08:00:00.000"));
+        const ParkingSession broken = f.enter(stay("2025-03-14T07:30:00.000", "CC 3"));
+        const ParkingSession last = f.enter(stay("2025-03-14T09:00:00.000", "DD 4"));
+        SQLite::Statement spoil(*f.data.db, "UPDATE parking_sessions SET " + column.toStdString() +
+                                                " = " + value.toStdString() + " WHERE id = ?");
+        spoil.bind(1, static_cast<int64_t>(*broken.id));
+        QCOMPARE(spoil.exec(), 1);
+        const QStringList brokenTicket{broken.ticketNumber};
+
+        QStringList unreadable;
+        QCOMPARE(tickets(f.sessions->inside(std::nullopt, &unreadable)),
+                 (QStringList{first.ticketNumber, last.ticketNumber}));
+        QCOMPARE(unreadable, open ? brokenTicket : QStringList());
+        unreadable.clear();
+        QCOMPARE(tickets(f.sessions->inside(VehicleType::moto, &unreadable)),
+                 (QStringList{first.ticketNumber, last.ticketNumber}));
+        QCOMPARE(unreadable, open ? brokenTicket : QStringList());
+
+        unreadable.clear();
+        const HistoryFilter day = HistoryFilter::today(at("2025-03-14T12:00:00.000"));
+        QCOMPARE(tickets(f.sessions->history(day, 500, &unreadable)),
+                 (QStringList{last.ticketNumber, left.ticketNumber, first.ticketNumber}));
+        QCOMPARE(unreadable, inPeriod ? brokenTicket : QStringList());
+        // The row left out counts against the limit, as the query read it.
+        unreadable.clear();
+        QCOMPARE(f.sessions->history(day, 2, &unreadable).size(), std::size_t(inPeriod ? 1 : 2));
+
+        // Asked without a list of unreadable rows, the store still refuses to guess.
+        bool threw = false;
+        try {
+            f.sessions->inside();
+            f.sessions->history(day);
+        } catch (const StateError& e) {
+            threw = e.message().startsWith(QStringLiteral("Date illisible"));
+        }
+        QCOMPARE(threw, open || inPeriod);
     }
 
     void badStoredTimeFailsClearly() {

@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -15,6 +16,9 @@
 #include "ui/pressable_scale.h"
 #include "ui/printer_status_dot.h"
 #include "ui/section_label.h"
+#include "ui/session_list_model.h"
+#include "ui/session_list_view.h"
+#include "ui/session_row_delegate.h"
 #include "ui/session_tile.h"
 #include "ui/status_pill.h"
 #include "ui/tambelio_theme.h"
@@ -217,6 +221,153 @@ private slots:
         QVERIFY(pill);
         QCOMPARE(pill->text(), status);
         QCOMPARE(pill->color(), QColor::fromRgb(exited ? colors::kNeutral : colors::kSuccess));
+    }
+
+    // The painted row of the long lists draws what the row widget draws, where it draws it.
+    void paintedRowLooksLikeTheRowWidget_data() {
+        sessionRowDescribesTheStay_data();
+        QTest::newRow("plate cut short")
+            << VehicleType::voiture << QStringLiteral("AB 1234 CD ").repeated(6) << true << true
+            << QString() << QStringLiteral("14/03/2025 08:05 → 09:50 · 1 h 45") << QString();
+    }
+    void paintedRowLooksLikeTheRowWidget() {
+        QFETCH(VehicleType, type);
+        QFETCH(QString, plate);
+        QFETCH(bool, exited);
+        QFETCH(bool, showDate);
+        QFETCH(QString, subtitle);
+        const auto exit = exited ? std::optional(kEntry + std::chrono::minutes(105)) : std::nullopt;
+        const LocalDateTime now = kEntry + std::chrono::minutes(145);
+        ParkingSession s = stay(type, plate, exit);
+        s.helmetCount = 2;
+        s.helmetPrice = 650;
+        constexpr int kWidth = 470;
+
+        SessionTile tile(s, now, {}, showDate);
+        tile.setFramed(false);
+        tile.setFixedWidth(kWidth);
+        tile.adjustSize();
+        QImage drawn(tile.size(), QImage::Format_ARGB32);
+        drawn.fill(Qt::white);
+        tile.render(&drawn, QPoint(), QRegion(), QWidget::DrawChildren);
+
+        SessionListModel model;
+        model.setSessions({s}, now);
+        model.setDatedAfter(showDate ? std::optional(Duration(0)) : std::nullopt);
+        const QModelIndex index = model.index(0);
+        QCOMPARE(index.data(SessionListModel::SubtitleRole).toString(), subtitle);
+        QCOMPARE(index.data(SessionListModel::AmountRole).toString(),
+                 QString("1" + QString(kNnbsp) + "500 F"));
+        SessionRowDelegate delegate;
+        QStyleOptionViewItem option;
+        option.font = QApplication::font();
+        option.rect = QRect(QPoint(0, 0), delegate.sizeHint(option, index));
+        option.rect.setWidth(kWidth + 2);  // the card's border on each side
+        const QRect place = delegate.tileRect(option.rect, index, option.font);
+        QCOMPARE(place.size(), tile.size());
+        QImage painted(option.rect.size(), QImage::Format_ARGB32);
+        painted.fill(Qt::white);
+        QPainter painter(&painted);
+        delegate.paint(&painter, option, index);
+        painter.end();
+        const QImage row = painted.copy(place);
+
+        // Text edges may blend a shade apart; nothing may sit a pixel off.
+        int differing = 0;
+        for (int y = 0; y < row.height(); ++y) {
+            for (int x = 0; x < row.width(); ++x) {
+                differing += !near(row.pixelColor(x, y), drawn.pixelColor(x, y), 40);
+            }
+        }
+        QVERIFY2(differing == 0, qPrintable(QStringLiteral("%1 pixels differ").arg(differing)));
+    }
+
+    // In a painted list, stays new to it fade in one after another; stays already shown stay
+    // still when the list changes around them.
+    void paintedListRowsEnterOnlyWhenNew() {
+        RealAnimations real;
+        auto stays = [](std::initializer_list<std::int64_t> ids) {
+            std::vector<ParkingSession> out;
+            for (std::int64_t id : ids) {
+                ParkingSession s =
+                    stay(VehicleType::voiture, QStringLiteral("AB %1").arg(id), std::nullopt);
+                s.id = id;
+                out.push_back(s);
+            }
+            return out;
+        };
+        SessionListModel model;
+        SessionListView view;
+        view.setModel(&model);
+        view.resize(400, 500);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        const auto avatarColour = [&view](int row) {
+            const QRect tile = view.tileRect(view.model()->index(row, 0));
+            return view.viewport()->grab().toImage().pixelColor(tile.left() + 14,
+                                                                tile.center().y());
+        };
+        const QColor atRest = faintOnWhite(vehicleColor(VehicleType::voiture));
+
+        model.setSessions(stays({1, 2}), kEntry);
+        QVERIFY(view.isEntering());
+        QVERIFY(!near(avatarColour(0), atRest, 3));
+        QTRY_VERIFY_WITH_TIMEOUT(!view.isEntering(), 3000);
+        QVERIFY(near(avatarColour(0), atRest, 3));
+        QVERIFY(near(avatarColour(1), atRest, 3));
+
+        // The same stays in another order, or fewer of them: nothing enters.
+        model.setSessions(stays({2, 1}), kEntry);
+        QVERIFY(!view.isEntering());
+        QVERIFY(near(avatarColour(0), atRest, 3));
+        model.setSessions(stays({2}), kEntry);
+        QVERIFY(!view.isEntering());
+        // A new one enters; the one above it does not move.
+        model.setSessions(stays({2, 3}), kEntry);
+        QVERIFY(view.isEntering());
+        QVERIFY(near(avatarColour(0), atRest, 3));
+        QVERIFY(!near(avatarColour(1), atRest, 3));
+    }
+
+    // Enter on the current row and a tap on a row choose its stay; a tap beside the card does
+    // not.
+    void paintedListRowsAreChosenByTapOrEnter() {
+        SessionListModel model;
+        std::vector<ParkingSession> list;
+        for (std::int64_t id : {7, 8}) {
+            ParkingSession s = stay(VehicleType::moto, {}, std::nullopt);
+            s.id = id;
+            list.push_back(s);
+        }
+        model.setSessions(list, kEntry);
+        SessionListView view;
+        view.setModel(&model);
+        view.rowDelegate()->setMargins(QMargins(16, 4, 16, 16));
+        view.resize(400, 400);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QSignalSpy chosen(&view, &SessionListView::sessionChosen);
+        const QRect second = view.tileRect(model.index(1));
+        const auto ringed = [&view](const QRect& tile) {
+            return view.viewport()->grab().toImage().pixelColor(
+                       tile.left() + 2, tile.center().y()) == QColor::fromRgb(colors::kAmber);
+        };
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, second.center());
+        // A tapped row wears no focus ring; the keyboard brings it back.
+        QCOMPARE(view.currentIndex(), model.index(1));
+        QVERIFY(!ringed(second));
+        QTest::keyClick(&view, Qt::Key_Down);
+        QTest::keyClick(&view, Qt::Key_Up);
+        QCOMPARE(view.currentIndex(), model.index(0));
+        QVERIFY(ringed(view.tileRect(model.index(0))));
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, {},
+                          QPoint(second.left() - 6, second.center().y()));
+        view.setFocus();
+        view.setCurrentIndex(model.index(0));
+        QTest::keyClick(&view, Qt::Key_Return);
+        QCOMPARE(chosen.count(), 2);
+        QCOMPARE(chosen.at(0).at(0).value<QModelIndex>().row(), 1);
+        QCOMPARE(chosen.at(1).at(0).value<QModelIndex>().row(), 0);
     }
 
     void sessionRowAmountCountsTheHelmets() {

@@ -1,0 +1,281 @@
+// The vehicles-inside tab with 10,000 stays inside (a busy event, or stays never closed), as
+// the guard feels it, driving the real screen in an offscreen window:
+//   open:    from building the tab to its list laid out and painted;
+//   read:    the session store reading the stays inside, part of the opening;
+//   search:  from a keystroke in the search field to the filtered list painted;
+//   chip:    from a tap on a vehicle-type chip to the reloaded list painted;
+//   scroll:  one frame of a scroll from the top to the bottom (move, then paint), in steps of
+//            100 px (a fast fling) or of a whole page; the counters give the frames per second
+//            over the full scroll and the slowest frame.
+//
+//   bench_inside [--data-dir=DIR] [Google Benchmark flags]
+//
+// The file (25 days of a busy installation, 10,000 of its main parking's stays left open) is
+// built once in DIR (default: $TMPDIR/tambelio-bench).
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+
+#include "app/app_frame.h"
+#include "app/inside_screen.h"
+#include "core/app_controller.h"
+#include "core/auth.h"
+#include "core/memory_policy.h"
+#include "core/park_session_store.h"
+#include "core/park_store.h"
+#include "plaque/plate_ocr_service.h"
+#include "plaque/plate_parser.h"
+#include "plaque/plate_photo_store.h"
+#include "storage_dataset.h"
+#include "tickets/bluetooth_printer.h"
+#include "tickets/linux_printer.h"
+#include "ui/session_list_model.h"
+#include "ui/session_list_view.h"
+#include "ui/tambelio_theme.h"
+
+using namespace tambelio;
+using namespace tambelio::bench;
+
+namespace {
+
+const LocalDateTime kNow = LocalDateTime::fromParts(2026, 12, 15, 18);
+constexpr int kInside = 10'000;
+
+// Everything the tab needs, as start-up builds it.
+struct Services {
+    Dataset data;
+    std::unique_ptr<ParkStore> store;
+    Clock clock = [] { return kNow; };
+    std::unique_ptr<AuthService> auth;
+    PlateParser parser{PlateParser::standardFormats()};
+    PlateOcrService ocr{parser};
+    QTemporaryDir folder;
+    std::unique_ptr<PlatePhotoStore> photos;
+    std::unique_ptr<QSettings> preferences;
+    std::unique_ptr<BluetoothThermalPrinter> printer;
+    std::unique_ptr<AppController> controller;
+    AppFrame frame;
+};
+
+Services* g_services = nullptr;
+
+// Closes every stay of the parking but its `count` latest entries.
+void leaveInside(SQLite::Database& db, const QString& parkingId, int count) {
+    SQLite::Statement closeAll(db,
+                               "UPDATE parking_sessions SET exited_at = entered_at "
+                               "WHERE parking_id = ? AND exited_at IS NULL");
+    closeAll.bind(1, parkingId.toStdString());
+    closeAll.exec();
+    SQLite::Statement reopen(db,
+                             "UPDATE parking_sessions SET exited_at = NULL, exited_by = NULL "
+                             "WHERE id IN (SELECT id FROM parking_sessions WHERE parking_id = ? "
+                             "ORDER BY entered_at DESC LIMIT ?)");
+    reopen.bind(1, parkingId.toStdString());
+    reopen.bind(2, count);
+    reopen.exec();
+}
+
+// Notes when a widget has been painted.
+class PaintWatch : public QObject {
+public:
+    explicit PaintWatch(QWidget* widget) : m_widget(widget) { widget->installEventFilter(this); }
+    ~PaintWatch() override {
+        if (m_widget) {
+            m_widget->removeEventFilter(this);
+        }
+    }
+    bool painted = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == m_widget && event->type() == QEvent::Paint) {
+            painted = true;
+        }
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_widget;
+};
+
+// Runs the event loop until `watch` saw a paint; the paint has ended when this returns.
+void untilPainted(PaintWatch& watch) {
+    while (!watch.painted) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+}
+
+InsideScreen* openTab() {
+    auto* screen = new InsideScreen(*g_services->controller);
+    g_services->frame.setPage(screen);
+    return screen;
+}
+
+void open(benchmark::State& state) {
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        InsideScreen* screen = openTab();
+        PaintWatch watch(screen->list()->viewport());
+        untilPainted(watch);
+        state.SetIterationTime(static_cast<double>(timer.nsecsElapsed()) / 1e9);
+        if (screen->model()->rowCount() != kInside) {
+            state.SkipWithError("the tab does not show every stay inside");
+            break;
+        }
+    }
+}
+BENCHMARK(open)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(3);
+
+// The part of the opening that is the store reading the stays.
+void read(benchmark::State& state) {
+    ParkSessionStore& store = *g_services->controller->sessions();
+    for (auto _ : state) {
+        QStringList unreadable;
+        benchmark::DoNotOptimize(store.inside(std::nullopt, &unreadable));
+    }
+}
+BENCHMARK(read)->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(3);
+
+void search(benchmark::State& state) {
+    InsideScreen* screen = openTab();
+    QCoreApplication::processEvents();
+    QLineEdit* field = screen->findChild<QLineEdit*>(QStringLiteral("inside-search"));
+    // Typing "12" then erasing it, one key at a time.
+    const std::array<int, 4> keys{Qt::Key_1, Qt::Key_2, Qt::Key_Backspace, Qt::Key_Backspace};
+    std::size_t next = 0;
+    for (auto _ : state) {
+        const int key = keys[next++ % keys.size()];
+        const QString text = key == Qt::Key_Backspace ? QString() : QString(QChar(key));
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+        PaintWatch watch(screen->list()->viewport());
+        QElapsedTimer timer;
+        timer.start();
+        QApplication::sendEvent(field, &press);
+        untilPainted(watch);
+        state.SetIterationTime(static_cast<double>(timer.nsecsElapsed()) / 1e9);
+    }
+}
+BENCHMARK(search)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40)->Repetitions(3);
+
+void chip(benchmark::State& state) {
+    InsideScreen* screen = openTab();
+    QCoreApplication::processEvents();
+    const std::array<const char*, 3> chips{"chip-moto", "chip-voiture", "chip-all"};
+    std::size_t next = 0;
+    for (auto _ : state) {
+        auto* button =
+            screen->findChild<QPushButton*>(QString::fromLatin1(chips[next++ % chips.size()]));
+        PaintWatch watch(screen->list()->viewport());
+        QElapsedTimer timer;
+        timer.start();
+        button->click();
+        untilPainted(watch);
+        state.SetIterationTime(static_cast<double>(timer.nsecsElapsed()) / 1e9);
+    }
+}
+BENCHMARK(chip)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30)->Repetitions(3);
+
+// One iteration is a full scroll from the top to the bottom, one frame per step: move the list
+// by the step, then paint. state.range(0) is the step in px, 0 for a whole page.
+void scroll(benchmark::State& state) {
+    InsideScreen* screen = openTab();
+    QCoreApplication::processEvents();
+    SessionListView* list = screen->list();
+    QScrollBar* bar = list->verticalScrollBar();
+    const int step =
+        state.range(0) > 0 ? static_cast<int>(state.range(0)) : list->viewport()->height();
+    // Past the entrance, as a guard scrolling a list already shown.
+    QElapsedTimer settle;
+    settle.start();
+    while (list->isEntering() || settle.elapsed() < 50) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    std::int64_t frames = 0;
+    double total = 0.0;
+    double slowest = 0.0;
+    for (auto _ : state) {
+        bar->setValue(0);
+        QCoreApplication::processEvents();
+        double scroll = 0.0;
+        while (bar->value() < bar->maximum()) {
+            PaintWatch watch(list->viewport());
+            QElapsedTimer timer;
+            timer.start();
+            bar->setValue(std::min(bar->maximum(), bar->value() + step));
+            untilPainted(watch);
+            const double seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
+            scroll += seconds;
+            slowest = std::max(slowest, seconds);
+            ++frames;
+        }
+        state.SetIterationTime(scroll);
+        total += scroll;
+    }
+    state.counters["frames"] =
+        static_cast<double>(frames) / static_cast<double>(state.iterations());
+    state.counters["fps"] = static_cast<double>(frames) / total;
+    state.counters["frame_ms"] = total * 1e3 / static_cast<double>(frames);
+    state.counters["slowest_ms"] = slowest * 1e3;
+}
+BENCHMARK(scroll)
+    ->Arg(100)
+    ->Arg(0)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(3);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QString dir;
+    std::vector<char*> args = takeDataDirectory(argc, argv, dir);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    keepFreedMemoryForReuse();
+    int count = static_cast<int>(args.size());
+    QApplication app(count, args.data());
+    benchmark::Initialize(&count, args.data());
+    registerParkFonts();
+    app.setStyleSheet(buildParkTheme());
+
+    auto services = std::make_unique<Services>();
+    services->data = openDataset({dir + QStringLiteral("/inside_10k.db"), 25, kNow});
+    leaveInside(*services->data.db, services->data.mainParking.id, kInside);
+    std::fprintf(stderr, "%lld séjours, %d au parking\n",
+                 static_cast<long long>(services->data.stays), kInside);
+    services->store = std::make_unique<ParkStore>(*services->data.db);
+    services->auth = std::make_unique<AuthService>(*services->store, services->clock);
+    services->photos = std::make_unique<PlatePhotoStore>(services->folder.path(), 7);
+    services->preferences = std::make_unique<QSettings>(
+        services->folder.filePath(QStringLiteral("p.ini")), QSettings::IniFormat);
+    services->printer = std::make_unique<BluetoothThermalPrinter>(
+        std::make_unique<LinuxPrinterApi>(), *services->preferences, services->clock);
+    services->controller =
+        std::make_unique<AppController>(*services->auth, services->ocr, *services->photos,
+                                        *services->printer, *services->store, services->clock);
+    services->controller->load();
+    services->frame.resize(560, 940);
+    services->frame.show();
+    g_services = services.get();
+
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    g_services = nullptr;
+    services->frame.setPage(nullptr);
+    services.reset();
+    return 0;
+}
