@@ -547,7 +547,7 @@ private slots:
         QCOMPARE(w.app.data.count("SELECT COUNT(*) FROM parking_sessions WHERE exited_by = "
                                   "'Moussa'"),
                  std::int64_t{1});
-        QTRY_VERIFY(w.tile(stays.moto) == nullptr);
+        QTRY_VERIFY(!w.row(stays.moto).isValid());
     }
 
     void exitNotConfirmedChangesNothing_data() {
