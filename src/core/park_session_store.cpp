@@ -235,7 +235,13 @@ std::vector<ParkingSession> ParkSessionStore::history(const HistoryFilter& filte
                                                       QStringList* unreadable) const {
     QStringList clauses{QStringLiteral("parking_id = ?"), QStringLiteral("entered_at >= ?"),
                         QStringLiteral("entered_at <= ?")};
-    std::vector<DbValue> params{m_parking.id, iso(filter.from), iso(filter.to)};
+    // Appended one by one: GCC 12 warns wrongly (stringop-overflow) on an initializer list of
+    // variants in an optimised build.
+    std::vector<DbValue> params;
+    params.reserve(6);
+    params.emplace_back(m_parking.id);
+    params.emplace_back(iso(filter.from));
+    params.emplace_back(iso(filter.to));
     if (filter.vehicleType) {
         clauses << QStringLiteral("vehicle_type = ?");
         params.emplace_back(code(*filter.vehicleType));
