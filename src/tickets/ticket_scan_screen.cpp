@@ -189,9 +189,11 @@ void TicketScanScreen::onCode(const QString& text) {
         showFailure(error);
         return;
     }
-    // The result first, so that the input stays disabled and keeps the scanned text.
+    // The result first, so that the input stays disabled. It shows the ticket looked up, not
+    // the raw text read (nor the text of an earlier ticket after a typed number).
     m_result = std::move(found);
     m_validatedAt.reset();
+    m_input->field()->setText(m_result->qr ? m_result->qr->number : QString());
     setBusy(false);
     showResult();
 }

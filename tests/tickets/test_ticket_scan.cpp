@@ -16,6 +16,7 @@
 #include "core/park_session_store.h"
 #include "escpos_reader.h"
 #include "support/app_look.h"
+#include "support/beside_message.h"
 #include "support/test_database.h"
 #include "ticket_fixtures.h"
 #include "tickets/desktop_scan_input.h"
@@ -517,12 +518,13 @@ private slots:
         QCOMPARE(f.inPanel(QStringLiteral("scan-validate")) != nullptr, validate);
         QVERIFY(f.inPanel<QPushButton>(QStringLiteral("scan-next"))->isVisible());
 
-        // The hint gives way to the panel; the input waits, keeping the text and the focus.
+        // The hint gives way to the panel; the input waits with the focus, showing the ticket
+        // looked up rather than the text read, or nothing when it is no ticket.
         QVERIFY(!f.screen->findChild<QLabel*>(QStringLiteral("scan-hint"))->isVisible());
         QVERIFY(!f.screen->isBusy());
         QVERIFY(!f.screen->findChild<Spinner*>(QStringLiteral("scan-busy"))->isVisible());
         QVERIFY(!f.screen->input()->isInputEnabled());
-        QCOMPARE(f.field()->text(), text);
+        QCOMPARE(f.field()->text(), number);
         QCOMPARE(f.screen->lastCode(), std::optional(text.trimmed()));
         QCOMPARE(QApplication::focusWidget(), f.field());
     }
@@ -619,7 +621,7 @@ private slots:
 
         QCOMPARE(f.panel(), shown);
         QCOMPARE(*f.screen->result(), first);
-        QCOMPARE(f.field()->text(), kMotoPayload);
+        QCOMPARE(f.field()->text(), QStringLiteral("PGA-000001-C"));
         QCOMPARE(f.screen->lastCode(), std::optional(kMotoPayload));
         QVERIFY(!f.exitedAt("PGA-000001"));
         QCOMPARE(QApplication::focusWidget(), f.field());
@@ -677,29 +679,34 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("answer");  // a button's key, "enter" or "escape"
         QTest::addColumn<QString>("title");   // the title afterwards
+        QTest::addColumn<QString>("shown");   // what the scan field shows afterwards
 
         const QString used = QStringLiteral("Ticket déjà utilisé");
+        const QString first = QStringLiteral("PGA-000002");
         QTest::newRow("Rechercher") << "pga-000001-c"
                                     << "manual-search"
-                                    << "Au parking";
+                                    << "Au parking"
+                                    << "PGA-000001-C";
         QTest::newRow("Enter") << " pga 000001 "
                                << "enter"
-                               << "Au parking";
+                               << "Au parking"
+                               << "PGA-000001";
         QTest::newRow("Annuler") << "pga-000001-c"
-                                 << "manual-cancel" << used;
+                                 << "manual-cancel" << used << first;
         QTest::newRow("Escape") << "pga-000001-c"
-                                << "escape" << used;
+                                << "escape" << used << first;
         QTest::newRow("blank") << "   "
-                               << "manual-search" << used;
+                               << "manual-search" << used << first;
         QTest::newRow("not a ticket") << "HELLO"
                                       << "manual-search"
-                                      << "Ce n'est pas un ticket TAMBELIO";
+                                      << "Ce n'est pas un ticket TAMBELIO" << QString();
     }
 
     void manualEntry() {
         QFETCH(QString, typed);
         QFETCH(QString, answer);
         QFETCH(QString, title);
+        QFETCH(QString, shown);
         ScreenFixture f;
         QVERIFY(QTest::qWaitForWindowExposed(&f.frame));
         f.scan(QStringLiteral("PGA-000002"));
@@ -730,6 +737,7 @@ private slots:
         }
         QTRY_VERIFY(dialog.isNull());
         QTRY_COMPARE(f.title(), title);
+        QCOMPARE(f.field()->text(), shown);
         QVERIFY(f.screen->isPushed());
         QTRY_COMPARE(QApplication::focusWidget(), f.field());
     }
@@ -791,6 +799,12 @@ private slots:
         QVERIFY(!f.screen->isBusy());
         QCOMPARE(f.title(), QStringLiteral("Au parking"));
         QVERIFY(f.inPanel<QPushButton>(QStringLiteral("scan-validate"))->isEnabled());
+        // The message leaves both buttons in sight and under the mouse.
+        for (const char* name : {"scan-validate", "scan-next"}) {
+            const QString covered =
+                testing::coveredBy(bar, f.inPanel<QPushButton>(QString::fromLatin1(name)));
+            QVERIFY2(covered.isEmpty(), qPrintable(covered));
+        }
         other.exec("ROLLBACK");
         QVERIFY(!f.exitedAt("PGA-000001"));
 

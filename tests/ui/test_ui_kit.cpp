@@ -1,8 +1,10 @@
 #include <QCoroTask>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -12,9 +14,11 @@
 #include "app/app_frame.h"
 #include "core/error_hooks.h"
 #include "support/app_look.h"
+#include "support/beside_message.h"
 #include "support/page_window.h"
 #include "ui/animation.h"
 #include "ui/bottom_sheet.h"
+#include "ui/column_scroll.h"
 #include "ui/message_bar.h"
 #include "ui/overlay.h"
 #include "ui/overlay_dialog.h"
@@ -275,6 +279,81 @@ private slots:
         QPointer<MessageBar> gone = success;
         QTRY_VERIFY(gone.isNull());
         QCOMPARE(MessageBar::current(page), nullptr);
+    }
+
+    void messageBarKeepsClearOfFixedButtons() {
+        AppFrame frame;
+        frame.resize(560, 940);
+        // A page as the entry page builds it: a scrolling form and a fixed row of buttons.
+        auto* page = new QWidget;
+        auto* form = new QWidget;
+        auto* formLayout = new QVBoxLayout(form);
+        QPushButton* lastScrolled = nullptr;
+        for (int i = 0; i < 30; ++i) {
+            lastScrolled = new QPushButton(QStringLiteral("Option %1").arg(i), form);
+            formLayout->addWidget(lastScrolled);
+        }
+        auto* finish = new QPushButton(QStringLiteral("Terminer"), page);
+        finish->setObjectName(QStringLiteral("finish"));
+        auto* print = new QPushButton(QStringLiteral("Imprimer"), page);
+        print->setObjectName(QStringLiteral("print"));
+        auto* row = new QHBoxLayout;
+        row->addWidget(finish, 1);
+        row->addWidget(print, 2);
+        auto* layout = new QVBoxLayout(page);
+        layout->addWidget(columnScroll(form), 1);
+        layout->addLayout(row);
+        frame.setPage(page);
+        frame.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        const int columnBottom = frame.column()->height();
+
+        MessageBar* bar = showMessage(page,
+                                      QStringLiteral("Ticket client non imprimé : Aucune "
+                                                     "imprimante choisie. Ouvrez Réglages › "
+                                                     "Imprimante."),
+                                      MessageKind::failure);
+        QVERIFY2(coveredBy(bar, finish).isEmpty(), qPrintable(coveredBy(bar, finish)));
+        QVERIFY2(coveredBy(bar, print).isEmpty(), qPrintable(coveredBy(bar, print)));
+        // Right above the row; what scrolls may pass under it.
+        QCOMPARE(bar->geometry().bottom() + 1 + 8, finish->mapTo(frame.column(), QPoint()).y());
+
+        // A button that comes while the bar shows pushes it up too.
+        auto* later = new QPushButton(QStringLiteral("Réimprimer"), page);
+        later->setObjectName(QStringLiteral("later"));
+        layout->addWidget(later);
+        QTRY_VERIFY2(coveredBy(bar, later).isEmpty(), qPrintable(coveredBy(bar, later)));
+        QVERIFY(coveredBy(bar, finish).isEmpty());
+
+        // Once the buttons are gone the bar goes back to the bottom of the column.
+        for (QWidget* button : {static_cast<QWidget*>(finish), static_cast<QWidget*>(print),
+                                static_cast<QWidget*>(later)}) {
+            button->hide();
+        }
+        QTRY_COMPARE(bar->geometry().bottom() + 1, columnBottom - 16);
+        Q_UNUSED(lastScrolled);
+    }
+
+    void messageBarSitsAboveASheetsButtons() {
+        Window window;
+        auto* content = new QWidget;
+        auto* reprint = new QPushButton(QStringLiteral("Réimprimer"), content);
+        reprint->setObjectName(QStringLiteral("sheet-reprint"));
+        auto* exit = new QPushButton(QStringLiteral("Valider la sortie"), content);
+        exit->setObjectName(QStringLiteral("sheet-exit"));
+        auto* row = new QHBoxLayout(content);
+        row->addWidget(reprint, 1);
+        row->addWidget(exit, 2);
+        auto sheet = showBottomSheet(window.navigator, content);
+        MessageBar* bar = showMessage(content, QStringLiteral("Ticket client réimprimé"));
+        QVERIFY2(coveredBy(bar, reprint).isEmpty(), qPrintable(coveredBy(bar, reprint)));
+        QVERIFY2(coveredBy(bar, exit).isEmpty(), qPrintable(coveredBy(bar, exit)));
+        // The bar is still on top of the sheet, where it can be read.
+        QCOMPARE(window.frame.childAt(bar->mapTo(&window.frame, bar->rect().center())) == bar ||
+                     bar->isAncestorOf(
+                         window.frame.childAt(bar->mapTo(&window.frame, bar->rect().center()))),
+                 true);
+        Overlay::of(content)->close();
     }
 
     void messageBarStaysFourSecondsByDefault() {
