@@ -151,10 +151,16 @@ QLabel#user-role { color: rgba(255, 255, 255, 0.6); font-size: 12px; }
 QLabel#user-arrow { color: rgba(255, 255, 255, 0.6); }
 QLabel#pin-user { font-size: 17px; font-weight: 700; }
 QLabel#pin-message { color: #FCA5A5; font-size: 13px; font-weight: 600; }
-QLabel[pinKey="true"] { background: rgba(255, 255, 255, 0.08); border-radius: 18px; font-size: 24px;
-                        font-weight: 600; }
-QLabel[pinKey="true"][iconKey="true"] { font-weight: 400; }
-QLabel[pinKey="true"]:disabled { color: rgba(255, 255, 255, 0.3); }
+/* By the pad's name: the keys' tiles must win over the bare labels of gradient pages. */
+QWidget#pin-pad QLabel[pinKey="true"] { background: rgba(255, 255, 255, 0.10); color: white;
+                        border: 1px solid rgba(255, 255, 255, 0.18); border-radius: 16px;
+                        font-size: 24px; font-weight: 600; }
+QWidget#pin-pad QLabel[pinKey="true"]:hover { background: rgba(255, 255, 255, 0.17); }
+QWidget#pin-pad QLabel[pinKey="true"][iconKey="true"] { font-weight: 400; }
+QWidget#pin-pad QLabel[pinKey="true"][confirmKey="true"] { background: #F2A900; border-color: #F2A900;
+                        color: #082338; }
+QWidget#pin-pad QLabel[pinKey="true"]:disabled { background: rgba(255, 255, 255, 0.04); color: rgba(255, 255, 255, 0.3);
+                        border-color: rgba(255, 255, 255, 0.06); }
 
 QWidget#scan-screen { background: #06131F; }
 QFrame#scan-result { background: white; border: none; border-top-left-radius: 22px;
