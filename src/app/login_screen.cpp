@@ -47,7 +47,8 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(m_admin ? QColor::fromRgb(colors::kAmber) : QColor(255, 255, 255, 46));
+        painter.setBrush(m_admin ? QColor::fromRgb(colors::kAmber)
+                                 : QColor::fromRgba(colors::kOnDarkTile));
         painter.drawEllipse(rect());
         QFont font = this->font();
         font.setPixelSize(17);

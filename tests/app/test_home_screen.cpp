@@ -25,6 +25,7 @@
 #include "ui/message_bar.h"
 #include "ui/page_navigator.h"
 #include "ui/session_tile.h"
+#include "ui/tambelio_theme.h"
 
 using namespace tambelio;
 using namespace tambelio::testing;
@@ -132,6 +133,15 @@ private slots:
         QCOMPARE(tiles[1]->objectName(), QStringLiteral("vehicle-moto"));
         QVERIFY(tiles[1]->x() > tiles[0]->x());
         QCOMPARE(tiles[0]->height(), qRound(tiles[0]->width() / VehicleTile::kAspect));
+        // The prices in the types' colours, dark enough to read on the white tiles.
+        for (VehicleTile* tile : tiles) {
+            const std::string pair =
+                "vehicle tile price, " + tile->objectName().mid(8).toStdString();
+            QCOMPARE(child<QLabel>(tile, QStringLiteral("vehicle-price"))
+                         ->palette()
+                         .color(QPalette::WindowText),
+                     QColor::fromRgb(textPair(pair).foreground));
+        }
 
         QVERIFY(child(home, QStringLiteral("recent-empty"))->isVisible());
         QCOMPARE(figure(home, "kpi-inside"), QStringLiteral("0"));

@@ -417,9 +417,10 @@ private slots:
         QTest::addColumn<bool>("note");
         QTest::addColumn<bool>("validate");
 
-        const QColor green = QColor::fromRgb(colors::kSuccess);
-        const QColor red = QColor::fromRgb(colors::kDanger);
-        const QColor amber = QColor::fromRgb(colors::kAmber);
+        // The titles' colours are the theme's text pairs on the white panel.
+        const QColor green = QColor::fromRgb(textPair("scan title, inside").foreground);
+        const QColor red = QColor::fromRgb(textPair("scan title, refused").foreground);
+        const QColor amber = QColor::fromRgb(textPair("scan title, unknown").foreground);
         const QStringList motoRows{QStringLiteral("Entrée=14/03/2025 08:05"),
                                    QStringLiteral("Durée=1 h 55"), QStringLiteral("Casques=2"),
                                    QStringLiteral("Payé=300 FCFA")};
@@ -542,7 +543,7 @@ private slots:
         QCOMPARE(f.inPanel<QLabel>(QStringLiteral("result-title"))
                      ->palette()
                      .color(QPalette::WindowText),
-                 QColor::fromRgb(colors::kSuccess));
+                 QColor::fromRgb(textPair("scan title, inside").foreground));
         QCOMPARE(f.inPanel<QLabel>(QStringLiteral("info-Sortie"))->text(),
                  QStringLiteral("14/03/2025 10:07"));
         QCOMPARE(f.inPanel<QLabel>(QStringLiteral("info-Durée"))->text(), QStringLiteral("2 h 02"));
@@ -593,7 +594,7 @@ private slots:
         QCOMPARE(f.inPanel<QLabel>(QStringLiteral("result-title"))
                      ->palette()
                      .color(QPalette::WindowText),
-                 QColor::fromRgb(colors::kDanger));
+                 QColor::fromRgb(textPair("scan title, refused").foreground));
         QCOMPARE(f.inPanel<QLabel>(QStringLiteral("info-Sortie"))->text(),
                  QStringLiteral("14/03/2025 10:03"));
         QVERIFY(f.inPanel(QStringLiteral("scan-validate")) == nullptr);
