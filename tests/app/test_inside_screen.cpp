@@ -625,11 +625,12 @@ private slots:
         QVERIFY(child(sheet, QStringLiteral("sheet-reprint"))->isEnabled());
         QVERIFY(child(sheet, QStringLiteral("sheet-exit"))->isEnabled());
         // The message sits above the sheet's buttons, which stay in sight and under the mouse.
-        for (const char* name : {"sheet-reprint", "sheet-exit"}) {
-            const QString covered = testing::coveredBy(
-                w.message(), child<QAbstractButton>(sheet, QString::fromLatin1(name)));
-            QVERIFY2(covered.isEmpty(), qPrintable(covered));
-        }
+        const auto covered = [&] {
+            return testing::coveredBy(
+                w.message(), {child<QAbstractButton>(sheet, QStringLiteral("sheet-reprint")),
+                              child<QAbstractButton>(sheet, QStringLiteral("sheet-exit"))});
+        };
+        QTRY_VERIFY2(covered().isEmpty(), qPrintable(covered()));
     }
 
     void reprintSendsTheClientTicket() {

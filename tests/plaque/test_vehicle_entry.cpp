@@ -364,10 +364,13 @@ private slots:
         QTRY_VERIFY(MessageBar::current(screen) != nullptr);
         MessageBar* bar = MessageBar::current(screen);
         QCOMPARE(bar->kind(), MessageKind::failure);
-        for (const char* name : {"finish-no-print", "print-secondary", "reprint-client"}) {
-            const QString covered = coveredBy(bar, key<QAbstractButton>(screen, name));
-            QVERIFY2(covered.isEmpty(), qPrintable(covered));
-        }
+        const auto covered = [&] {
+            return coveredBy(MessageBar::current(screen),
+                             {key<QAbstractButton>(screen, "finish-no-print"),
+                              key<QAbstractButton>(screen, "print-secondary"),
+                              key<QAbstractButton>(screen, "reprint-client")});
+        };
+        QTRY_VERIFY2(covered().isEmpty(), qPrintable(covered()));
         // A click of the mouse at "Terminer", through the window, reaches it.
         auto* finish = key<QAbstractButton>(screen, "finish-no-print");
         QWindow* window = f.window->frame.windowHandle();

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QString>
+#include <initializer_list>
 
 #include "ui/message_bar.h"
 
@@ -32,6 +33,17 @@ inline QString coveredBy(const MessageBar* bar, const QAbstractButton* button) {
                (under != nullptr ? under->objectName() : QStringLiteral("nothing"));
     }
     return {};
+}
+
+// The same for several buttons at once: the bar follows the buttons after each layout, so a
+// test waits until all of them are clear together.
+inline QString coveredBy(const MessageBar* bar,
+                         std::initializer_list<const QAbstractButton*> buttons) {
+    QString why;
+    for (const QAbstractButton* button : buttons) {
+        why += coveredBy(bar, button);
+    }
+    return why;
 }
 
 }  // namespace tambelio::testing

@@ -254,9 +254,11 @@ private slots:
         w.click(QStringLiteral("printer-test"));
         QTRY_COMPARE_WITH_TIMEOUT(w.message(), QStringLiteral("Ticket de test envoyé"), kArrivalMs);
         QCOMPARE(MessageBar::current(w.screen)->kind(), MessageKind::success);
-        const QString covered = testing::coveredBy(
-            MessageBar::current(w.screen), w.find<QPushButton>(QStringLiteral("printer-test")));
-        QVERIFY2(covered.isEmpty(), qPrintable(covered));
+        const auto covered = [&] {
+            return testing::coveredBy(MessageBar::current(w.screen),
+                                      w.find<QPushButton>(QStringLiteral("printer-test")));
+        };
+        QTRY_VERIFY2(covered().isEmpty(), qPrintable(covered()));
         QTRY_COMPARE_WITH_TIMEOUT(m_listener.jobs().size(), 1, kArrivalMs);
         const EscPosReading reading = readEscPos(m_listener.jobs().front());
         QVERIFY2(reading.ok(), qPrintable(reading.error));

@@ -801,11 +801,12 @@ private slots:
         QCOMPARE(f.title(), QStringLiteral("Au parking"));
         QVERIFY(f.inPanel<QPushButton>(QStringLiteral("scan-validate"))->isEnabled());
         // The message leaves both buttons in sight and under the mouse.
-        for (const char* name : {"scan-validate", "scan-next"}) {
-            const QString covered =
-                testing::coveredBy(bar, f.inPanel<QPushButton>(QString::fromLatin1(name)));
-            QVERIFY2(covered.isEmpty(), qPrintable(covered));
-        }
+        const auto covered = [&] {
+            return testing::coveredBy(MessageBar::current(f.screen),
+                                      {f.inPanel<QPushButton>(QStringLiteral("scan-validate")),
+                                       f.inPanel<QPushButton>(QStringLiteral("scan-next"))});
+        };
+        QTRY_VERIFY2(covered().isEmpty(), qPrintable(covered()));
         other.exec("ROLLBACK");
         QVERIFY(!f.exitedAt("PGA-000001"));
 

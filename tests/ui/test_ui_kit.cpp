@@ -383,8 +383,11 @@ private slots:
         auto* later = new QPushButton(QStringLiteral("Réimprimer"), page);
         later->setObjectName(QStringLiteral("later"));
         layout->addWidget(later);
-        QTRY_VERIFY2(coveredBy(bar, later).isEmpty(), qPrintable(coveredBy(bar, later)));
-        QVERIFY(coveredBy(bar, finish).isEmpty());
+        // It follows once the page has laid itself out again.
+        const auto allClear = [&] {
+            return coveredBy(bar, later) + coveredBy(bar, finish) + coveredBy(bar, print);
+        };
+        QTRY_VERIFY2(allClear().isEmpty(), qPrintable(allClear()));
 
         // Once the buttons are gone the bar goes back to the bottom of the column.
         for (QWidget* button : {static_cast<QWidget*>(finish), static_cast<QWidget*>(print),
