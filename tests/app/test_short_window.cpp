@@ -211,6 +211,11 @@ private slots:
         w.tap(QStringLiteral("open-scan"));
         QTRY_VERIFY(w.find(QStringLiteral("scan-field")) != nullptr);
         VERIFY_ALL_REACHABLE(w, "scan");
+        w.tap(QStringLiteral("scan-manual"));
+        QTRY_VERIFY(w.find(QStringLiteral("manual-field")) != nullptr);
+        VERIFY_ALL_REACHABLE(w, "ticket number dialog");
+        QTest::keyClick(w.find(QStringLiteral("manual-field")), Qt::Key_Escape);
+        QTRY_VERIFY(w.find(QStringLiteral("manual-field")) == nullptr);
         auto* field = qobject_cast<QLineEdit*>(w.find(QStringLiteral("scan-field")));
         QTest::keyClicks(field, QStringLiteral("PCA-000001"));
         QTest::keyClick(field, Qt::Key_Return);
