@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "app/app_root.h"
+#include "app/page_report.h"
 #include "app/startup_gate.h"
 #include "core/app_controller.h"
 #include "core/instance_lock.h"
@@ -31,6 +32,8 @@ TAMBELIO_APP_EXPORT QWidget* tambelio_app_main(int argc, const char* const* argv
     // Held for the life of the process, across "Réessayer": the gate keeps it in its
     // start function.
     auto lock = std::make_shared<InstanceLock>();
+    // Only with TAMBELIO_PAGE_REPORT set, as the end-to-end tests do.
+    reportPagesIfAsked(window);
     return new StartupGate([lock] { return initServices(*lock); },
                            [](AppServices& services) { return new AppRoot(*services.controller); },
                            window);

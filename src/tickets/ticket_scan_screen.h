@@ -12,6 +12,7 @@
 #include "ui/page.h"
 
 class QLabel;
+class QScrollArea;
 class QVBoxLayout;
 
 namespace tambelio {
@@ -63,6 +64,7 @@ private:
     QWidget* m_veil;
     QLabel* m_hint;
     QVBoxLayout* m_bodyLayout;
+    QScrollArea* m_scroll;
     QPointer<QWidget> m_panel;
 };
 
