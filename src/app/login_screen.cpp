@@ -240,6 +240,7 @@ void LoginScreen::showUsers() {
     for (const AppUser& user : *m_users) {
         auto* tile = new PressableScale(userTileFace(user), {}, m_list);
         tile->setObjectName(QStringLiteral("user-") + user.name);
+        tile->setProperty("focusRadius", 16);
         connect(tile, &PressableScale::tapped, this, guarded([this, user] { select(user); }));
         m_listLayout->addWidget(tile);
         tile->show();

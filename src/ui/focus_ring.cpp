@@ -59,17 +59,33 @@ qreal focusRingRadius(const QWidget* widget) {
 }
 
 namespace {
+
+const char* const kHost = "focusRingHost";
+
+// The widget the ring is drawn over: the host row when one was set, else the widget itself.
+QWidget* ringHost(const QWidget* widget) {
+    auto* host = qobject_cast<QWidget*>(widget->property(kHost).value<QObject*>());
+    // An ancestor lives as long as the widget: the pointer cannot dangle.
+    return host != nullptr && host->isAncestorOf(widget) ? host : const_cast<QWidget*>(widget);
+}
+
 FocusRing* ringOf(const QWidget* widget) {
     return widget->findChild<FocusRing*>(QString(), Qt::FindDirectChildrenOnly);
 }
+
 }  // namespace
 
+void setFocusRingHost(QWidget* widget, QWidget* row) {
+    widget->setProperty(kHost, QVariant::fromValue<QObject*>(row));
+}
+
 bool hasVisibleFocusRing(const QWidget* widget) {
-    const FocusRing* ring = widget != nullptr ? ringOf(widget) : nullptr;
+    const FocusRing* ring = widget != nullptr ? ringOf(ringHost(widget)) : nullptr;
     return ring != nullptr && ring->isVisible();
 }
 
-void setFocusRingShown(QWidget* widget, bool shown) {
+void setFocusRingShown(QWidget* focused, bool shown) {
+    QWidget* widget = ringHost(focused);
     FocusRing* ring = ringOf(widget);
     if (ring == nullptr) {
         if (!shown) {

@@ -21,9 +21,13 @@ bool wearsFocusRing(const QWidget* widget);
 // height of round icon buttons and chips, else the radius of the theme's buttons.
 qreal focusRingRadius(const QWidget* widget);
 
-// Whether the ring is drawn over `widget` (buttons, tiles, check boxes and rows).
+// Lets `row`, an ancestor of `widget`, wear the ring of `widget`: a check box rings its whole
+// option row.
+void setFocusRingHost(QWidget* widget, QWidget* row);
+
+// Whether the ring of `widget` is drawn (over it, or over its host row).
 bool hasVisibleFocusRing(const QWidget* widget);
-// Shows or hides the ring over `widget`; the ring is created the first time it shows.
+// Shows or hides the ring of `widget`; the ring is created the first time it shows.
 void setFocusRingShown(QWidget* widget, bool shown);
 
 // The ring as a child drawn over its widget, following its size; never takes a click.
