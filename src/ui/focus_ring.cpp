@@ -1,8 +1,8 @@
 #include "ui/focus_ring.h"
 
+#include <QAbstractButton>
 #include <QEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QToolButton>
 #include <algorithm>
@@ -17,6 +17,19 @@ constexpr qreal kBand = 2.0;  // the amber band
 constexpr qreal kLine = 1.5;  // the dark line inside it
 constexpr qreal kGap = 1.0;   // between the widget's edge and the band
 constexpr qreal kButtonRadius = 12.0;
+const char* const kHost = "focusRingHost";
+
+// The widget the ring is drawn over: the host row when one was set, else the widget itself.
+QWidget* ringHost(const QWidget* widget) {
+    auto* host = qobject_cast<QWidget*>(widget->property(kHost).value<QObject*>());
+    // An ancestor lives as long as the widget: the pointer cannot dangle.
+    return host != nullptr && host->isAncestorOf(widget) ? host : const_cast<QWidget*>(widget);
+}
+
+FocusRing* ringOf(const QWidget* widget) {
+    return widget->findChild<FocusRing*>(QString(), Qt::FindDirectChildrenOnly);
+}
+
 }  // namespace
 
 void paintFocusRing(QPainter& painter, const QRectF& bounds, qreal radius) {
@@ -57,23 +70,6 @@ qreal focusRingRadius(const QWidget* widget) {
     }
     return kButtonRadius;
 }
-
-namespace {
-
-const char* const kHost = "focusRingHost";
-
-// The widget the ring is drawn over: the host row when one was set, else the widget itself.
-QWidget* ringHost(const QWidget* widget) {
-    auto* host = qobject_cast<QWidget*>(widget->property(kHost).value<QObject*>());
-    // An ancestor lives as long as the widget: the pointer cannot dangle.
-    return host != nullptr && host->isAncestorOf(widget) ? host : const_cast<QWidget*>(widget);
-}
-
-FocusRing* ringOf(const QWidget* widget) {
-    return widget->findChild<FocusRing*>(QString(), Qt::FindDirectChildrenOnly);
-}
-
-}  // namespace
 
 void setFocusRingHost(QWidget* widget, QWidget* row) {
     widget->setProperty(kHost, QVariant::fromValue<QObject*>(row));

@@ -20,9 +20,6 @@ class KeyboardFocus : public QObject {
 public:
     explicit KeyboardFocus(QObject* parent = nullptr);
 
-    // Whether the last input came from the keyboard rather than the mouse or a finger.
-    bool keyboardInUse() const { return m_keyboard; }
-
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -30,6 +27,7 @@ private:
     bool onKeyPress(QWidget* receiver, QKeyEvent* key);
     bool tab(QWidget* receiver, bool forward);
 
+    // Whether the last input came from the keyboard rather than the mouse or a finger.
     bool m_keyboard = false;
 };
 
