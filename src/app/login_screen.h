@@ -34,6 +34,7 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void rebuild();
@@ -41,6 +42,8 @@ private:
     void showUsers();
     void select(const AppUser& user);
     void backToList();
+    // The keyboard on the tile of `name`, else on the first tile.
+    void focusTile(const QString& name = {});
     QCoro::Task<bool> submitPin(QString digits);
 
     AppController& m_controller;

@@ -1,9 +1,11 @@
 #include "tickets/ticket_scan_screen.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -180,6 +182,23 @@ QString TicketScanScreen::titleOf(const ScanResult& result, bool validated) {
             return QStringLiteral("Ce n'est pas un ticket TAMBELIO");
     }
     return {};
+}
+
+void TicketScanScreen::keyPressEvent(QKeyEvent* event) {
+    const QString text = event->text();
+    if (!text.isEmpty() && text.front().isPrint() && !text.front().isSpace() &&
+        QApplication::focusWidget() != m_input->field()) {
+        // The rest of the scan, its Enter included, reaches the field and nothing else.
+        QLineEdit* field = m_input->field();
+        field->setFocus(Qt::OtherFocusReason);
+        if (m_input->isInputEnabled()) {
+            QKeyEvent copy(event->type(), event->key(), event->modifiers(), text);
+            QCoreApplication::sendEvent(field, &copy);
+        }
+        event->accept();
+        return;
+    }
+    Page::keyPressEvent(event);
 }
 
 void TicketScanScreen::onCode(const QString& text) {

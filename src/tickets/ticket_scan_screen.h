@@ -39,6 +39,11 @@ public:
     // The title of a result's panel: "Au parking", "Sortie validée", …
     static QString titleOf(const ScanResult& result, bool validated);
 
+protected:
+    // Text typed while a button has the keyboard (a scan) goes to the field, never to
+    // "Valider la sortie".
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     void onCode(const QString& text);
     void validate();

@@ -52,11 +52,9 @@ QPushButton { min-height: 48px; border-radius: 12px; font-weight: 700; font-size
 QPushButton:hover { background: #164C74; }
 QPushButton:pressed { background: #0A2C46; }
 QPushButton:disabled { background: #C9D1DC; color: #F3F5F9; }
-QPushButton:focus { border: 2px solid #F2A900; }
 QPushButton[variant="amber"] { background: #F2A900; color: #082338; }
 QPushButton[variant="amber"]:hover { background: #F5B921; }
 QPushButton[variant="amber"]:pressed { background: #D99700; }
-QPushButton[variant="amber"]:focus { border: 2px solid white; }
 QPushButton[variant="amber"]:disabled { background: rgba(242, 169, 0, 0.45); color: rgba(8, 35, 56, 0.6); }
 QPushButton[variant="outlined"] { min-height: 46px; background: white; color: #0E3A5B; border: 1px solid #E3E7EE; }
 QPushButton[variant="outlined"]:hover { background: #F7F9FC; }
@@ -79,7 +77,6 @@ QPushButton[segment="last"] { border-top-right-radius: 12px; border-bottom-right
 QPushButton[segment="middle"], QPushButton[segment="last"] { border-left: none; }
 QPushButton[segment]:hover { background: #F7F9FC; }
 QPushButton[segment]:checked { background: #0E3A5B; color: white; font-weight: 700; border-color: #0E3A5B; }
-QPushButton[segment]:focus { border: 2px solid #F2A900; }
 QPushButton[vehicle] { color: #111827; font-weight: 700; }
 QPushButton[vehicle]:checked { color: white; }
 QPushButton[vehicle="moto"]:checked { background: #F97316; border-color: #F97316; }
@@ -93,7 +90,6 @@ QPushButton[variant="success"]:disabled { background: rgba(22, 163, 74, 0.45); c
 QCheckBox { spacing: 10px; }
 QCheckBox::indicator { width: 18px; height: 18px; border-radius: 6px; border: 2px solid #9CA3AF; background: white; }
 QCheckBox::indicator:checked { background: #0E3A5B; border-color: #0E3A5B; image: url(:/assets/icons/check.svg); }
-QCheckBox::indicator:focus { border-color: #F2A900; }
 
 QLineEdit { min-height: 44px; padding: 0 12px; border-radius: 12px; background: white;
             border: 1px solid #E3E7EE; font-size: 15px; selection-background-color: #1B5E8C; }
