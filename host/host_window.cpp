@@ -2,9 +2,13 @@
 
 #include <QCoreApplication>
 #include <QIcon>
+#include <QScreen>
+#include <QShowEvent>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "win32_platform.h"
+#include "window_fit.h"
 
 namespace tambelio {
 
@@ -36,11 +40,70 @@ void HostWindow::setView(QWidget* view) {
 #endif
 }
 
+void HostWindow::fitToScreen() {
+    if (!m_fitted) {
+        m_fitted = true;
+        // The native window: its frame and its screen are known from here on.
+        winId();
+        connect(windowHandle(), &QWindow::screenChanged, this, [this](QScreen* screen) {
+            followScreen(screen);
+            refit();
+        });
+        followScreen(windowHandle()->screen());
+    }
+    refit();
+}
+
+void HostWindow::followScreen(QScreen* screen) {
+    for (const QMetaObject::Connection& connection : m_screenConnections) {
+        disconnect(connection);
+    }
+    m_screenConnections.clear();
+    if (screen == nullptr) {
+        return;
+    }
+    // Queued: the screen reports every change of a batch before the window moves once.
+    const auto later = Qt::QueuedConnection;
+    m_screenConnections = {
+        connect(screen, &QScreen::availableGeometryChanged, this, &HostWindow::refit, later),
+        connect(screen, &QScreen::geometryChanged, this, &HostWindow::refit, later),
+        connect(screen, &QScreen::logicalDotsPerInchChanged, this, &HostWindow::refit, later),
+    };
+}
+
+void HostWindow::refit() {
+    QScreen* screen = windowHandle() != nullptr ? windowHandle()->screen() : this->screen();
+    if (screen == nullptr ||
+        (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))) {
+        return;
+    }
+    // The frame (title bar, borders) must fit as well; the client area keeps what is left.
+    const QRect frame = frameGeometry();
+    const QRect client = geometry();
+    const QMargins margins(client.left() - frame.left(), client.top() - frame.top(),
+                           frame.right() - client.right(), frame.bottom() - client.bottom());
+    // A window moved by the user keeps its place as far as the screen allows.
+    const bool moved = m_placed && *m_placed != client.topLeft();
+    const QRect fitted = fitWindow(screen->availableGeometry(), kClientSize.grownBy(margins),
+                                   moved ? frame.topLeft() : kOrigin);
+    move(fitted.topLeft());
+    resize(fitted.size().shrunkBy(margins));
+    m_placed = geometry().topLeft();
+}
+
 bool HostWindow::nativeEvent(const QByteArray& eventType, void* message, qintptr* result) {
     if (eventType == "windows_generic_MSG" && win32::isThemeChangeMessage(message)) {
         win32::applyTitleBarTheme(reinterpret_cast<void*>(winId()));
     }
     return QWidget::nativeEvent(eventType, message, result);
+}
+
+void HostWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (m_fitted && !event->spontaneous()) {
+        // The frame's size is known once the window is shown: fit again with it.
+        QMetaObject::invokeMethod(this, &HostWindow::refit, Qt::QueuedConnection);
+    }
 }
 
 void HostWindow::focusInEvent(QFocusEvent* event) {

@@ -41,6 +41,7 @@ int main(int argc, char** argv) {
             status = 1;
         } else {
             window.setView(view);
+            window.fitToScreen();
             window.show();
             view->setFocus();
             status = QApplication::exec();

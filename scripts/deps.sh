@@ -16,7 +16,7 @@ packages=(
   g++-mingw-w64-x86-64-posix
   libbenchmark-dev
   clang-format
-  xvfb xauth libx11-dev dbus
+  xvfb xauth libx11-dev libxtst-dev dbus
   imagemagick x11-apps
   poppler-utils
 )

@@ -6,11 +6,13 @@
 #include <memory>
 
 #include "app/app_root.h"
+#include "app/page_report.h"
 #include "app/startup_gate.h"
 #include "core/app_controller.h"
 #include "core/instance_lock.h"
 #include "core/memory_policy.h"
 #include "init_services.h"
+#include "ui/keyboard_focus.h"
 #include "ui/tambelio_theme.h"
 
 #define TAMBELIO_APP_EXPORT extern "C" __attribute__((visibility("default")))
@@ -27,10 +29,13 @@ TAMBELIO_APP_EXPORT QWidget* tambelio_app_main(int argc, const char* const* argv
     keepFreedMemoryForReuse();
     registerParkFonts();
     qApp->setStyleSheet(buildParkTheme());
+    installKeyboardFocus(*qApp);
 
     // Held for the life of the process, across "Réessayer": the gate keeps it in its
     // start function.
     auto lock = std::make_shared<InstanceLock>();
+    // Only with TAMBELIO_PAGE_REPORT set, as the end-to-end tests do.
+    reportPagesIfAsked(window);
     return new StartupGate([lock] { return initServices(*lock); },
                            [](AppServices& services) { return new AppRoot(*services.controller); },
                            window);

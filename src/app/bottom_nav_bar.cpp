@@ -12,10 +12,12 @@ NavButton::NavButton(const NavDestination& destination, QWidget* parent)
     : QAbstractButton(parent), m_destination(destination) {
     setObjectName(destination.key);
     setText(destination.label);
+    // Checked by the bar alone; not an exclusive group, whose buttons Tab would pass over
+    // but for the checked one.
     setCheckable(true);
-    setAutoExclusive(true);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
+    setProperty("focusRadius", 16);
     setToolTip(destination.label);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 }
@@ -25,6 +27,10 @@ void NavButton::setBadge(int count) {
         m_badge = count;
         update();
     }
+}
+
+void NavButton::nextCheckState() {
+    // A press asks for the destination; the bar checks it.
 }
 
 QSize NavButton::sizeHint() const {
@@ -43,11 +49,6 @@ void NavButton::paintEvent(QPaintEvent*) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(indicator);
         painter.drawRoundedRect(pill, 15, 15);
-    }
-    if (hasFocus()) {
-        painter.setPen(QPen(QColor::fromRgb(colors::kAmber), 1.5));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(pill.adjusted(-2, -2, 2, 2), 17, 17);
     }
     painter.setPen(colour);
     painter.setFont(iconFont(22));

@@ -157,6 +157,8 @@ void HomeHeader::showPicker() {
     const bool can = canPickParking();
     m_arrow->setVisible(can);
     m_nameBlock->setCursor(can ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    // Not an action when there is nothing to pick: Tab passes it by.
+    m_nameBlock->setFocusPolicy(can ? Qt::StrongFocus : Qt::NoFocus);
 }
 
 void HomeHeader::showFigures() {

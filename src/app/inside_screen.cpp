@@ -6,7 +6,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QScroller>
 #include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -22,6 +21,7 @@
 #include "core/park_session_store.h"
 #include "ui/empty_state.h"
 #include "ui/icons.h"
+#include "ui/kinetic_drag.h"
 #include "ui/message_bar.h"
 #include "ui/pull_to_refresh.h"
 #include "ui/session_list_model.h"
@@ -102,7 +102,7 @@ InsideScreen::InsideScreen(AppController& controller, QWidget* parent)
     chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     chipScroll->setWidget(chips);
     chipScroll->setFixedHeight(40);
-    QScroller::grabGesture(chipScroll->viewport(), QScroller::LeftMouseButtonGesture);
+    new KineticDrag(chipScroll);
 
     m_model = new SessionListModel(this);
     m_model->setDatedAfter(kDatedAfter);

@@ -1,6 +1,7 @@
 #include "app/login_screen.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
@@ -172,6 +173,35 @@ LoginScreen::LoginScreen(AppController& controller, QWidget* parent)
 void LoginScreen::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     m_logo->play(500);
+    if (!m_selectedUser) {
+        focusTile();
+    }
+}
+
+void LoginScreen::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && m_selectedUser) {
+        backToList();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void LoginScreen::focusTile(const QString& name) {
+    const QList<PressableScale*> tiles =
+        m_list->findChildren<PressableScale*>(QString(), Qt::FindDirectChildrenOnly);
+    PressableScale* chosen = nullptr;
+    for (PressableScale* tile : tiles) {
+        if (tile->isHidden()) {
+            continue;
+        }
+        if (chosen == nullptr || tile->objectName() == QStringLiteral("user-") + name) {
+            chosen = tile;
+        }
+    }
+    if (chosen != nullptr) {
+        chosen->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void LoginScreen::paintEvent(QPaintEvent*) {
@@ -227,6 +257,7 @@ void LoginScreen::rebuild() {
 void LoginScreen::showUsers() {
     while (QLayoutItem* item = m_listLayout->takeAt(0)) {
         if (item->widget() != nullptr) {
+            item->widget()->hide();
             item->widget()->deleteLater();
         }
         delete item;
@@ -239,10 +270,14 @@ void LoginScreen::showUsers() {
     for (const AppUser& user : *m_users) {
         auto* tile = new PressableScale(userTileFace(user), {}, m_list);
         tile->setObjectName(QStringLiteral("user-") + user.name);
+        tile->setProperty("focusRadius", 16);
         connect(tile, &PressableScale::tapped, this, guarded([this, user] { select(user); }));
         m_listLayout->addWidget(tile);
         tile->show();
         entrance(tile, position++);
+    }
+    if (isVisible() && !m_selectedUser) {
+        focusTile();
     }
 }
 
@@ -260,9 +295,11 @@ void LoginScreen::select(const AppUser& user) {
 
 void LoginScreen::backToList() {
     crossFade(m_steps, m_pinStep, anim::duration(kStepFadeMs));
+    const QString name = m_selectedUser ? m_selectedUser->name : QString();
     m_selectedUser.reset();
     m_pinStep->hide();
     m_list->show();
+    focusTile(name);
 }
 
 QCoro::Task<bool> LoginScreen::submitPin(QString digits) {

@@ -36,6 +36,7 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void rebuild();
@@ -43,6 +44,8 @@ private:
     void showUsers();
     void select(const AppUser& user);
     void backToList();
+    // The keyboard on the tile of `name`, else on the first tile.
+    void focusTile(const QString& name = {});
     QCoro::Task<bool> submitPin(QString digits);
     // The message, and the pad disabled while the lock-out lasts; the countdown runs on the
     // service's clock, redrawn as each second passes.

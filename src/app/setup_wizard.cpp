@@ -288,11 +288,23 @@ void SetupWizard::show(int step) {
     m_current->show();
     m_progress->setCurrent(step);
     anim::fadeSlideIn(m_current, QPointF(0.08, 0.0), kStepMs);
-    if (step == parking) {
+    focusStep();
+}
+
+void SetupWizard::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    focusStep();
+}
+
+void SetupWizard::focusStep() {
+    if (m_step == welcome) {
+        // Enter starts.
+        m_current->findChild<QPushButton*>(QStringLiteral("setup-start"))->setFocus();
+    } else if (m_step == parking) {
         m_parkingName->setFocus();
-    } else if (step == admin) {
+    } else if (m_step == admin) {
         m_adminName->setFocus();
-    } else if (step == pin) {
+    } else if (m_step == pin) {
         m_pad->setFocus();
     }
 }

@@ -49,8 +49,11 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
+    // The keyboard on the step's first action: "Commencer", a field, the PIN pad.
+    void focusStep();
     QWidget* buildWelcome();
     QWidget* buildParkingStep();
     QWidget* buildAdminStep();

@@ -65,6 +65,7 @@ VehicleTile::VehicleTile(VehicleType type, Money price, const QString& currency,
       m_type(type),
       m_priceText(formatMoney(price, currency)) {
     setFixedHeight(sizeHint().height());
+    setProperty("focusRadius", 18);
     setObjectName(QStringLiteral("vehicle-") + QString::fromUtf16(info(type).code).toLower());
 }
 

@@ -21,6 +21,7 @@
 #include "ui/card_frame.h"
 #include "ui/column_scroll.h"
 #include "ui/elided_label.h"
+#include "ui/focus_ring.h"
 #include "ui/icons.h"
 #include "ui/message_bar.h"
 #include "ui/plate_badge.h"
@@ -274,17 +275,20 @@ QWidget* VehicleEntryScreen::buildPhaseTwo() {
     QFrame* options = cardFrame(content);
     options->setObjectName(QStringLiteral("options"));
     auto* optionRows = new QVBoxLayout(options);
-    optionRows->setContentsMargins(12, 8, 12, 8);
+    optionRows->setContentsMargins(4, 4, 4, 4);
     optionRows->setSpacing(4);
     // A checked option row; its check box sets `printIt`.
     auto option = [&](const QString& title, const QString& subtitle, const QString& key,
                       bool& printIt) {
         auto* row = new QWidget(options);
         auto* rowLayout = new QVBoxLayout(row);
-        rowLayout->setContentsMargins(0, 6, 0, 6);
+        // Room for the focus ring the row wears for its check box.
+        rowLayout->setContentsMargins(8, 8, 8, 8);
         rowLayout->setSpacing(0);
+        row->setProperty("focusRadius", 10);
         auto* box = new QCheckBox(title, row);
         box->setObjectName(key);
+        setFocusRingHost(box, row);
         box->setChecked(true);
         box->setCursor(Qt::PointingHandCursor);
         setTextStyle(box, 15, QFont::Bold, kInk);
@@ -304,7 +308,11 @@ QWidget* VehicleEntryScreen::buildPhaseTwo() {
                QString::fromUtf16(info(m_type).ticketSuffix),
            QStringLiteral("opt-vehicle"), m_printVehicleTicket);
     if (session.helmetCount > 0) {
-        optionRows->addWidget(divider(options));
+        // The rule lines up with the texts, as before the rows made room for the ring.
+        auto* rule = new QHBoxLayout;
+        rule->setContentsMargins(8, 0, 8, 0);
+        rule->addWidget(divider(options));
+        optionRows->addLayout(rule);
         option(QStringLiteral("Ticket%1 casque × %2")
                    .arg(session.helmetCount >= 2 ? QStringLiteral("s") : QString())
                    .arg(session.helmetCount),

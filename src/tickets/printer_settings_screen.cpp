@@ -109,6 +109,8 @@ public:
         setCursor(Qt::PointingHandCursor);
         // Keyboard focus only: a tap must not leave a focus ring behind.
         setFocusPolicy(Qt::TabFocus);
+        setProperty("focusRing", true);
+        setProperty("focusRadius", 10);
         setAccessibleName(displayName(device));
 
         auto* icon = iconLabel(icons::kPrint, 22, colors::kBrandNavy);
@@ -151,16 +153,15 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         const bool hovered = isEnabled() && underMouse();
-        const bool ring = hasFocus();
-        if (!hovered && !m_down && !ring) {
+        if (!hovered && !m_down) {
             return;
         }
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         QColor wash = QColor::fromRgb(colors::kBrandNavy);
         wash.setAlphaF(m_down ? 0.10f : 0.05f);
-        painter.setPen(ring ? QPen(QColor::fromRgb(colors::kBrandNavy), 1.5) : Qt::NoPen);
-        painter.setBrush(hovered || m_down ? QBrush(wash) : Qt::NoBrush);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(wash);
         painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 10, 10);
     }
 

@@ -1,14 +1,18 @@
 #include "tickets/ticket_scan_screen.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -19,6 +23,7 @@
 #include "tickets/ticket_document.h"
 #include "ui/animation.h"
 #include "ui/card_frame.h"
+#include "ui/column_scroll.h"
 #include "ui/elided_label.h"
 #include "ui/icons.h"
 #include "ui/message_bar.h"
@@ -144,18 +149,26 @@ TicketScanScreen::TicketScanScreen(std::unique_ptr<TicketScanService> service, Q
     m_hint->setWordWrap(true);
     setTextStyle(m_hint, 14, QFont::Normal, kHintGrey);
 
+    // Below the title bar the page scrolls: a short window still reaches the result's buttons.
+    auto* body = new QWidget;
+    auto* bodyLayout = new QVBoxLayout(body);
+    bodyLayout->setContentsMargins(0, 0, 0, 0);
+    bodyLayout->setSpacing(0);
+    bodyLayout->addWidget(inputHost, 1);
+    auto* hintLayout = new QVBoxLayout;
+    hintLayout->setContentsMargins(24, 6, 24, 26);
+    hintLayout->addWidget(m_hint);
+    bodyLayout->addLayout(hintLayout);
+    m_bodyLayout = new QVBoxLayout;
+    m_bodyLayout->setContentsMargins(0, 0, 0, 0);
+    bodyLayout->addLayout(m_bodyLayout);
+
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(bar);
-    layout->addWidget(inputHost, 1);
-    auto* hintLayout = new QVBoxLayout;
-    hintLayout->setContentsMargins(24, 6, 24, 26);
-    hintLayout->addWidget(m_hint);
-    layout->addLayout(hintLayout);
-    m_bodyLayout = new QVBoxLayout;
-    m_bodyLayout->setContentsMargins(0, 0, 0, 0);
-    layout->addLayout(m_bodyLayout);
+    m_scroll = columnScroll(body, this);
+    layout->addWidget(m_scroll, 1);
 
     // The navigator focuses the page it shows: the field takes that focus.
     setFocusProxy(m_input);
@@ -179,6 +192,23 @@ QString TicketScanScreen::titleOf(const ScanResult& result, bool validated) {
             return QStringLiteral("Ce n'est pas un ticket TAMBELIO");
     }
     return {};
+}
+
+void TicketScanScreen::keyPressEvent(QKeyEvent* event) {
+    const QString text = event->text();
+    if (!text.isEmpty() && text.front().isPrint() && !text.front().isSpace() &&
+        QApplication::focusWidget() != m_input->field()) {
+        // The rest of the scan, its Enter included, reaches the field and nothing else.
+        QLineEdit* field = m_input->field();
+        field->setFocus(Qt::OtherFocusReason);
+        if (m_input->isInputEnabled()) {
+            QKeyEvent copy(event->type(), event->key(), event->modifiers(), text);
+            QCoreApplication::sendEvent(field, &copy);
+        }
+        event->accept();
+        return;
+    }
+    Page::keyPressEvent(event);
 }
 
 void TicketScanScreen::onCode(const QString& text) {
@@ -291,6 +321,12 @@ void TicketScanScreen::showResult() {
         m_bodyLayout->addWidget(m_panel);
         m_panel->show();
         anim::fadeSlideIn(m_panel, QPointF(0.0, 0.15), kPanelInMs);
+        // In a short window the result, not the field, is what the guard must see.
+        QTimer::singleShot(0, this, [this, panel = m_panel] {
+            if (panel) {
+                m_scroll->ensureWidgetVisible(panel, 0, 0);
+            }
+        });
     } else {
         m_hint->show();
     }

@@ -12,6 +12,7 @@
 #include "ui/page.h"
 
 class QLabel;
+class QScrollArea;
 class QVBoxLayout;
 
 namespace tambelio {
@@ -38,6 +39,11 @@ public:
     // The title of a result's panel: "Au parking", "Sortie validée", …
     static QString titleOf(const ScanResult& result, bool validated);
 
+protected:
+    // Text typed while a button has the keyboard (a scan) goes to the field, never to
+    // "Valider la sortie".
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     void onCode(const QString& text);
     void validate();
@@ -63,6 +69,7 @@ private:
     QWidget* m_veil;
     QLabel* m_hint;
     QVBoxLayout* m_bodyLayout;
+    QScrollArea* m_scroll;
     QPointer<QWidget> m_panel;
 };
 

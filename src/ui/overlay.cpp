@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "ui/reading_order.h"
 #include "ui/result_channel.h"
 
 namespace tambelio {
@@ -63,14 +64,9 @@ void Overlay::close(const QVariant& result) {
 }
 
 void Overlay::focusFirst() {
-    QWidget* first = nextInFocusChain();
-    while (first != this && first != nullptr &&
-           (!isAncestorOf(first) || !first->isVisibleTo(this) || !first->isEnabled() ||
-            (first->focusPolicy() & Qt::TabFocus) == 0)) {
-        first = first->nextInFocusChain();
-    }
-    if (first != nullptr && first != this) {
-        first->setFocus(Qt::OtherFocusReason);
+    const QList<QWidget*> stops = tabStopsInReadingOrder(this);
+    if (!stops.isEmpty()) {
+        stops.first()->setFocus(Qt::OtherFocusReason);
     } else {
         setFocus(Qt::OtherFocusReason);
     }
@@ -102,19 +98,12 @@ void Overlay::keyPressEvent(QKeyEvent* event) {
 }
 
 bool Overlay::focusNextPrevChild(bool next) {
-    // Tab cycles through the overlay's own widgets only.
-    QWidget* w = QApplication::focusWidget();
-    if (w == nullptr || !isAncestorOf(w)) {
-        focusFirst();
-        return true;
+    // Tab goes round the overlay's own actions only.
+    QWidget* focus = QApplication::focusWidget();
+    if (!focusNextInReadingOrder(this, focus != nullptr && isAncestorOf(focus) ? focus : nullptr,
+                                 next)) {
+        setFocus(Qt::OtherFocusReason);
     }
-    QWidget* candidate = w;
-    do {
-        candidate = next ? candidate->nextInFocusChain() : candidate->previousInFocusChain();
-    } while (candidate != w &&
-             !(isAncestorOf(candidate) && candidate->isVisibleTo(this) && candidate->isEnabled() &&
-               (candidate->focusPolicy() & Qt::TabFocus) != 0));
-    candidate->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
     return true;
 }
 

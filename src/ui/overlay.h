@@ -27,6 +27,8 @@ public:
     // Closes with `result`; the waiting flow resumes. Only the first call counts.
     void close(const QVariant& result = {});
     std::shared_ptr<ResultChannel> channel() const { return m_channel; }
+    // Closing: the result is given and the overlay is on its way out.
+    bool isClosing() const { return m_closing; }
 
     // The overlay that holds `widget`, or null.
     static Overlay* of(const QWidget* widget);
@@ -36,7 +38,7 @@ protected:
     virtual QRect panelRect() const = 0;
     // Starts the closing animation; `done` deletes the overlay.
     virtual void animateOut(std::function<void()> done) { done(); }
-    // Focus moves to the first focusable widget of the panel.
+    // Focus moves to the panel's first action in reading order.
     void focusFirst();
 
     void paintEvent(QPaintEvent* event) override;

@@ -6,6 +6,7 @@
 
 #include "ui/animation.h"
 #include "ui/page.h"
+#include "ui/reading_order.h"
 #include "ui/result_channel.h"
 
 namespace tambelio {
@@ -58,6 +59,15 @@ Page* PageNavigator::top() const {
 }
 
 QCoro::Task<QVariant> PageNavigator::push(Page* page) {
+    // What the page slides over keeps painting until it is hidden, but the keyboard is gone.
+    if (m_root) {
+        setCoveredForKeyboard(m_root, true);
+    }
+    for (const auto& below : m_pages) {
+        if (below) {
+            setCoveredForKeyboard(below, true);
+        }
+    }
     page->setParent(this);
     page->setGeometry(rect());
     page->setPushed(true);
@@ -94,12 +104,15 @@ void PageNavigator::updateVisibility() {
     QWidget* showing = m_pages.empty() ? m_root.data() : m_pages.back().data();
     if (m_root) {
         m_root->setVisible(m_root == showing);
+        setCoveredForKeyboard(m_root, m_root != showing);
     }
     for (std::size_t i = 0; i + 1 < m_pages.size(); ++i) {
         m_pages[i]->hide();
+        setCoveredForKeyboard(m_pages[i], true);
     }
     if (showing) {
         showing->show();
+        setCoveredForKeyboard(showing, false);
     }
 }
 

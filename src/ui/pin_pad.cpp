@@ -152,6 +152,9 @@ PressableScale* PinPad::makeKey(const QString& key, const QString& text, bool ic
     }
     auto* wrapper = new PressableScale(face, {}, this);
     wrapper->setObjectName(key);
+    // Tab reaches the keys; a click leaves the keyboard on the pad.
+    wrapper->setFocusPolicy(Qt::TabFocus);
+    wrapper->setProperty("focusRadius", 18);
     connect(wrapper, &PressableScale::tapped, this, guarded([this, key] {
                 if (key == u"pin-ok") {
                     submit();

@@ -1,5 +1,6 @@
 #include "ui/pressable_scale.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QVBoxLayout>
@@ -16,6 +17,7 @@ PressableScale::PressableScale(QWidget* child, std::function<void()> onTap, QWid
     layout->addWidget(child);
     child->setAttribute(Qt::WA_TransparentForMouseEvents);
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
     m_animation.setEasingCurve(QEasingCurve::OutCubic);
     connect(&m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
         if (m_effect != nullptr) {
@@ -78,19 +80,69 @@ void PressableScale::mouseReleaseEvent(QMouseEvent* event) {
     }
     m_down = false;
     animateTo(1.0);
-    if (rect().contains(event->position().toPoint()) && isEnabled()) {
-        // Either reaction may close the page that holds this widget.
-        const QPointer<PressableScale> self(this);
-        emit tapped();
-        if (self && m_onTap) {
-            m_onTap();
-        }
+    if (rect().contains(event->position().toPoint())) {
+        activate();
     }
 }
 
+void PressableScale::activate() {
+    if (!isEnabled()) {
+        return;
+    }
+    // Either reaction may close the page that holds this widget.
+    const QPointer<PressableScale> self(this);
+    emit tapped();
+    if (self && m_onTap) {
+        m_onTap();
+    }
+}
+
+namespace {
+bool isActivationKey(const QKeyEvent* event) {
+    const int key = event->key();
+    return (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) &&
+           (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
+}  // namespace
+
+void PressableScale::keyPressEvent(QKeyEvent* event) {
+    if (!isActivationKey(event)) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    if (!event->isAutoRepeat()) {
+        m_keyDown = true;
+        animateTo(kPressedScale);
+    }
+    event->accept();
+}
+
+void PressableScale::keyReleaseEvent(QKeyEvent* event) {
+    if (!isActivationKey(event)) {
+        QWidget::keyReleaseEvent(event);
+        return;
+    }
+    event->accept();
+    if (event->isAutoRepeat() || !m_keyDown) {
+        return;
+    }
+    m_keyDown = false;
+    animateTo(1.0);
+    activate();
+}
+
+void PressableScale::focusOutEvent(QFocusEvent* event) {
+    if (m_keyDown) {
+        m_keyDown = false;
+        animateTo(1.0);
+    }
+    QWidget::focusOutEvent(event);
+}
+
 void PressableScale::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::EnabledChange && !isEnabled() && m_down) {
+    if (event->type() == QEvent::EnabledChange && !isEnabled() && (m_down || m_keyDown)) {
         m_down = false;
+        m_keyDown = false;
         animateTo(1.0);
     }
     QWidget::changeEvent(event);

@@ -7,6 +7,7 @@
 
 #include "core/error_hooks.h"
 #include "ui/icons.h"
+#include "ui/kinetic_drag.h"
 #include "ui/tambelio_theme.h"
 
 namespace tambelio {
@@ -52,8 +53,7 @@ private:
 
 PullToRefresh::PullToRefresh(QAbstractScrollArea* area)
     : QObject(area), m_viewport(area->viewport()), m_indicator(new PullIndicator(area)) {
-    QScroller::grabGesture(m_viewport, QScroller::LeftMouseButtonGesture);
-    QScroller* scroller = QScroller::scroller(m_viewport);
+    QScroller* scroller = (new KineticDrag(area))->scroller();
     m_scroller = scroller;
     QScrollerProperties properties = scroller->scrollerProperties();
     // A short list can still be pulled past its top.

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "core/models.h"
+#include "ui/focus_ring.h"
 #include "ui/plate_badge.h"
 #include "ui/session_list_model.h"
 #include "ui/session_row.h"
@@ -18,7 +19,7 @@ using namespace sessionrow;
 namespace {
 constexpr int kBorder = 1;   // the card's hairline
 constexpr int kDivider = 1;  // the line above every row but the first
-constexpr int kFocusRing = 2;
+constexpr qreal kFocusRadius = 14;
 }  // namespace
 
 // The row's fonts and their heights, worked out once per base font.
@@ -128,12 +129,8 @@ void SessionRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
         painter->restore();
     }
     if (m_showsFocus && (option.state & QStyle::State_HasFocus) != 0) {
-        // The keyboard's place in the list.
-        painter->setRenderHint(QPainter::Antialiasing);
-        painter->setPen(QPen(QColor::fromRgb(colors::kAmber), kFocusRing));
-        painter->setBrush(Qt::NoBrush);
-        const qreal inset = kFocusRing / 2.0 + 1;
-        painter->drawRoundedRect(QRectF(tile).adjusted(inset, inset, -inset, -inset), 12, 12);
+        // The keyboard's place in the list, in the ring every action wears.
+        paintFocusRing(*painter, tile, kFocusRadius);
     }
     painter->restore();
 }

@@ -27,6 +27,7 @@ SessionTile::SessionTile(const ParkingSession& session, LocalDateTime now,
                          std::function<void()> onTap, bool showDate, QWidget* parent)
     : PressableScale(new QWidget, std::move(onTap), parent), m_session(session) {
     using namespace sessionrow;
+    setProperty("focusRadius", 14);
     auto* avatar = new VehicleAvatar(session.vehicleType, kAvatar);
     avatar->setObjectName(QStringLiteral("session-avatar"));
 
@@ -78,6 +79,7 @@ SessionTile::SessionTile(const ParkingSession& session, LocalDateTime now,
 
 void SessionTile::setFramed(bool framed) {
     m_framed = framed;
+    setProperty("focusRadius", framed ? 14 : 12);
     update();
 }
 

@@ -257,11 +257,9 @@ QPushButton { min-height: 48px; border-radius: 12px; font-weight: 700; font-size
 QPushButton:hover { background: @navyHover; }
 QPushButton:pressed { background: @navyPressed; }
 QPushButton:disabled { background: #C9D1DC; color: #F3F5F9; }
-QPushButton:focus { border: 2px solid #F2A900; }
 QPushButton[variant="amber"] { background: @amber; color: @dark; }
 QPushButton[variant="amber"]:hover { background: @amberHover; }
 QPushButton[variant="amber"]:pressed { background: @amberPressed; }
-QPushButton[variant="amber"]:focus { border: 2px solid white; }
 QPushButton[variant="amber"]:disabled { background: rgba(242, 169, 0, 0.45); color: rgba(8, 35, 56, 0.6); }
 QPushButton[variant="outlined"] { min-height: 46px; background: @white; color: @navy; border: 1px solid @hairline; }
 QPushButton[variant="outlined"]:hover { background: @lightHover; }
@@ -284,7 +282,6 @@ QPushButton[segment="last"] { border-top-right-radius: 12px; border-bottom-right
 QPushButton[segment="middle"], QPushButton[segment="last"] { border-left: none; }
 QPushButton[segment]:hover { background: @lightHover; }
 QPushButton[segment]:checked { background: @navy; color: @white; font-weight: 700; border-color: @navy; }
-QPushButton[segment]:focus { border: 2px solid #F2A900; }
 QPushButton[vehicle] { color: @ink; font-weight: 700; }
 QPushButton[vehicle]:checked { color: @white; }
 QPushButton[vehicle="moto"]:checked { background: @moto; border-color: @moto; }
@@ -298,7 +295,6 @@ QPushButton[variant="success"]:disabled { background: rgba(22, 163, 74, 0.45); c
 QCheckBox { spacing: 10px; }
 QCheckBox::indicator { width: 18px; height: 18px; border-radius: 6px; border: 2px solid #9CA3AF; background: white; }
 QCheckBox::indicator:checked { background: #0E3A5B; border-color: #0E3A5B; image: url(:/assets/icons/check.svg); }
-QCheckBox::indicator:focus { border-color: #F2A900; }
 
 QLineEdit { min-height: 44px; padding: 0 12px; border-radius: 12px; background: @white; color: @ink;
             border: 1px solid @hairline; font-size: 15px; selection-background-color: #1B5E8C; }

@@ -1,6 +1,6 @@
 // A day at the gate through the real screens: entries printed on a CUPS raw queue, the tickets
 // read back as a receipt printer would, their QR codes typed into the scan screen as a
-// keyboard-wedge reader does, and the exits validated.
+// keyboard-wedge reader does, and the exits validated; once with the keyboard alone.
 #include <stdlib.h>
 
 #include <QLabel>
@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include "app/app_root.h"
 #include "app/home_screen.h"
 #include "app/main_shell.h"
 #include "cups_fixture.h"
@@ -61,6 +62,19 @@ struct GateFixture {
         window = std::make_unique<PageWindow>(shell);
     }
 
+    // The screens go first: a flow still waiting on a page resumes while the services live.
+    ~GateFixture() {
+        window.reset();
+        settle();
+    }
+
+    static void settle() {
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QCoreApplication::processEvents();
+        }
+    }
+
     QWidget* home() const { return shell->body(); }
     Page* top() const { return window->navigator->top(); }
 
@@ -77,6 +91,86 @@ struct GateFixture {
         return tile != nullptr ? tile->value() : -1;
     }
 };
+
+// The program from its sign-in screen, printing to the raw queue; nobody signed in.
+struct DeskFixture {
+    AppFixture app{std::make_unique<LinuxPrinterApi>()};
+    AppFrame frame;
+    QPointer<AppRoot> root;
+
+    DeskFixture() {
+        app.installed();
+        app.addUser(QStringLiteral("Koffi"), QStringLiteral("5678"), UserRole::gardien);
+        app.side->printer.setRetryPause(50ms);
+        QCoro::waitFor(app.side->printer.select({kQueue, QStringLiteral("printer:") + kQueue}));
+        QCOMPARE(app.side->printer.state(), PrinterState::connected);
+        root = new AppRoot(*app.controller);
+        frame.resize(560, 940);
+        frame.setPage(root);
+        frame.show();
+        QVERIFY(QTest::qWaitForWindowActive(&frame));
+    }
+
+    ~DeskFixture() {
+        frame.setPage(nullptr);
+        GateFixture::settle();
+    }
+
+    PageNavigator* navigator() const { return qobject_cast<PageNavigator*>(root->currentPage()); }
+};
+
+// Counts what a mouse or a finger sends, anywhere in the application.
+struct PointerWatch : QObject {
+    int events = 0;
+    PointerWatch() { qApp->installEventFilter(this); }
+    ~PointerWatch() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonRelease:
+            case QEvent::MouseButtonDblClick:
+            case QEvent::MouseMove:
+            case QEvent::Wheel:
+            case QEvent::TouchBegin:
+            case QEvent::TouchUpdate:
+            case QEvent::TouchEnd:
+                ++events;
+                break;
+            default:
+                break;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+QString focusName() {
+    QWidget* focus = QApplication::focusWidget();
+    return focus != nullptr ? focus->objectName() : QStringLiteral("<none>");
+}
+
+// A key pressed on the widget that has the keyboard, as a person's keyboard sends it.
+void key(Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QWidget* focus = QApplication::focusWidget();
+    QVERIFY(focus != nullptr);
+    QTest::keyClick(focus, k, modifiers);
+}
+
+// Each character to the widget that has the keyboard when it is typed.
+void type(const QString& text) {
+    for (QChar c : text) {
+        QWidget* focus = QApplication::focusWidget();
+        QVERIFY(focus != nullptr);
+        QTest::keyClick(focus, c.toLatin1());
+    }
+}
+
+// Tab until `name` has the keyboard, once round the window at most.
+bool tabTo(const QString& name) {
+    for (int i = 0; i < 40 && focusName() != name; ++i) {
+        key(Qt::Key_Tab);
+    }
+    return focusName() == name;
+}
 
 QString label(QWidget* root, const char* key) {
     auto* l = root->findChild<QLabel*>(QString::fromLatin1(key));
@@ -217,6 +311,63 @@ private slots:
         const QStringList printed = payloads(m_listener.jobs());
         QCOMPARE(printed.size(), 1);
         QVERIFY(printed[0].startsWith(QStringLiteral("TMB1|PCA-000001-C||")));
+    }
+
+    // Sign in, record a car, scan its printed ticket and validate the exit with the keyboard
+    // alone: every key goes to the widget that has the focus, and no pointer event is sent.
+    void keyboardOnlyDay() {
+        DeskFixture f;
+        PointerWatch pointer;
+
+        // Sign in: the list starts on the first user; Tab to the guard, Enter, the PIN.
+        QTRY_COMPARE(focusName(), QStringLiteral("user-Awa"));
+        QVERIFY(tabTo(QStringLiteral("user-Koffi")));
+        key(Qt::Key_Return);
+        QTRY_COMPARE(focusName(), QStringLiteral("pin-pad"));
+        type(QStringLiteral("5678"));
+        QTRY_COMPARE(f.root->currentKey().left(6), QStringLiteral("shell-"));
+        QTRY_VERIFY(QApplication::focusWidget() != nullptr);
+
+        // The entry: the car's tile, the plate typed, Enter saves and prints the client ticket.
+        QVERIFY(tabTo(QStringLiteral("vehicle-voiture")));
+        key(Qt::Key_Return);
+        QTRY_COMPARE(focusName(), QStringLiteral("plate-field"));
+        auto* entry = qobject_cast<VehicleEntryScreen*>(f.navigator()->top());
+        QVERIFY(entry != nullptr);
+        type(QStringLiteral("ab 123 cd"));
+        key(Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(entry->clientPrinted() && !entry->isBusy(), kArrivalMs);
+        QVERIFY(tabTo(QStringLiteral("finish-no-print")));
+        key(Qt::Key_Return);
+        QTRY_COMPARE(f.navigator()->depth(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(m_listener.jobs().size(), 1, kArrivalMs);
+        const QStringList printed = payloads(m_listener.jobs());
+        QCOMPARE(printed.size(), 1);
+        QVERIFY(printed[0].startsWith(QStringLiteral("TMB1|PCA-000001-C|AB123CD|")));
+
+        // The exit: the scan button, the ticket's code as the reader types it, the validation.
+        QTRY_VERIFY(QApplication::focusWidget() != nullptr);
+        QVERIFY(tabTo(QStringLiteral("open-scan")));
+        key(Qt::Key_Return);
+        QTRY_COMPARE(focusName(), QStringLiteral("scan-field"));
+        auto* scan = qobject_cast<TicketScanScreen*>(f.navigator()->top());
+        QVERIFY(scan != nullptr);
+        type(printed[0]);
+        key(Qt::Key_Return);
+        QTRY_COMPARE(label(scan, "result-title"), QStringLiteral("Au parking"));
+        QVERIFY(tabTo(QStringLiteral("scan-validate")));
+        key(Qt::Key_Return);
+        QTRY_COMPARE(label(scan, "result-title"), QStringLiteral("Sortie validée"));
+        key(Qt::Key_Escape);
+        QTRY_COMPARE(f.navigator()->depth(), 0);
+
+        const auto stay = f.app.controller->sessions()->findByTicket(QStringLiteral("PCA-000001"));
+        QVERIFY(stay.has_value());
+        QCOMPARE(stay->licensePlate, QStringLiteral("AB 123 CD"));
+        QVERIFY(stay->exitedAt.has_value());
+        QCOMPARE(stay->exitedBy, std::optional<QString>(QStringLiteral("Koffi")));
+        QVERIFY(f.app.controller->sessions()->inside().empty());
+        QCOMPARE(pointer.events, 0);
     }
 };
 

@@ -104,7 +104,10 @@ private slots:
         RecordingPad r;
         QVERIFY(!press(&r.pad, Qt::Key_Backspace));
         QVERIFY(!press(&r.pad, Qt::Key_A, QStringLiteral("a")));
-        QVERIFY(!press(&r.pad, Qt::Key_Tab));
+        // Tab is not the pad's: it moves the keyboard on, to the pad's first key.
+        QVERIFY(press(&r.pad, Qt::Key_Tab));
+        QCOMPARE(r.pad.window()->focusWidget()->objectName(), QStringLiteral("pin-1"));
+        r.pad.setFocus();
         QVERIFY(press(&r.pad, Qt::Key_7, QStringLiteral("7")));
         QVERIFY(press(&r.pad, Qt::Key_Backspace));
         QVERIFY(r.pad.digits().isEmpty());

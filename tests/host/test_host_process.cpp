@@ -76,7 +76,18 @@ bool HostProcessTest::run(QProcess& process, const QString& mode, const QString&
     if (!quitAfterPaint.isEmpty()) {
         env.insert(QStringLiteral("TAMBELIO_QUIT_AFTER_PAINT"), quitAfterPaint);
     }
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    // A desktop-sized screen: the window opens at its full size, as on most monitors.
+    const QString screens = m_dir->filePath(QStringLiteral("offscreen.json"));
+    QFile config(screens);
+    if (!config.open(QIODevice::WriteOnly) ||
+        config.write(R"({"screens": [{"name": "desk", "x": 0, "y": 0, "width": 1920,
+                         "height": 1200, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})") <
+            0) {
+        return false;
+    }
+    config.close();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"),
+               QStringLiteral("offscreen:configfile=") + screens);
     env.insert(QStringLiteral("TAMBELIO_PROBE_MODE"), mode);
     env.insert(QStringLiteral("TAMBELIO_PROBE_OUT"), m_record);
     process.setProcessEnvironment(env);

@@ -10,6 +10,7 @@
 #include <QDesktopServices>
 #include <QFile>
 #include <QProcess>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -26,6 +27,7 @@
 #include "native_plugins.h"
 #include "plugin_channel.h"
 #include "probe_record.h"
+#include "window_fit.h"
 
 using namespace tambelio;
 
@@ -163,6 +165,9 @@ private slots:
 
     void windowBeforeItsView();
     void windowFilledAndFocusedByItsView();
+    void fitWindow_data();
+    void fitWindow();
+    void windowFitsItsScreenAndFollowsIt();
 
     void exceptionsFromEventHandlersAreReported_data();
     void exceptionsFromEventHandlersAreReported();
@@ -391,6 +396,67 @@ void HostUnitsTest::windowFilledAndFocusedByItsView() {
     view->clearFocus();
     window.setFocus();
     QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), view, 5000);
+}
+
+void HostUnitsTest::fitWindow_data() {
+    QTest::addColumn<QRect>("available");
+    QTest::addColumn<QRect>("fitted");
+    // 560 × 940 wanted at 60, 30.
+    QTest::newRow("1920 × 1080 at 100 %") << QRect(0, 0, 1920, 1040) << QRect(60, 30, 560, 940);
+    QTest::newRow("exactly enough") << QRect(0, 0, 620, 970) << QRect(60, 30, 560, 940);
+    QTest::newRow("taskbar on the left") << QRect(100, 0, 1820, 1040) << QRect(100, 30, 560, 940);
+    QTest::newRow("1920 × 1080 at 150 %") << QRect(0, 0, 1280, 680) << QRect(60, 0, 560, 680);
+    QTest::newRow("tall enough once moved up") << QRect(0, 0, 1280, 950) << QRect(60, 10, 560, 940);
+    QTest::newRow("1280 × 720 at 150 %") << QRect(0, 0, 853, 480) << QRect(60, 0, 560, 480);
+    QTest::newRow("1280 × 720 at 200 %") << QRect(0, 0, 640, 360) << QRect(60, 0, 560, 360);
+    QTest::newRow("narrow and short") << QRect(0, 0, 500, 400) << QRect(0, 0, 500, 400);
+    QTest::newRow("second screen on the right")
+        << QRect(1920, 0, 1280, 1024) << QRect(1920, 30, 560, 940);
+    QTest::newRow("second screen above")
+        << QRect(0, -1080, 1920, 1040) << QRect(60, -980, 560, 940);
+}
+
+void HostUnitsTest::fitWindow() {
+    QFETCH(QRect, available);
+    QFETCH(QRect, fitted);
+    QCOMPARE(tambelio::fitWindow(available, QSize(560, 940), QPoint(60, 30)), fitted);
+    QVERIFY(available.contains(fitted));
+}
+
+void HostUnitsTest::windowFitsItsScreenAndFollowsIt() {
+    HostWindow window;
+    window.setView(new QWidget);
+    QScreen* screen = window.screen();
+    QVERIFY(screen != nullptr);
+    const QRect available = screen->availableGeometry();
+    // The offscreen screen (800 × 600) is shorter than the window: it takes the full height.
+    QVERIFY(available.height() < HostWindow::kClientSize.height());
+
+    window.fitToScreen();
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const auto fitted = [&] {
+        const QRect frame = window.frameGeometry();
+        const QSize margins = frame.size() - window.size();
+        return frame == tambelio::fitWindow(available, HostWindow::kClientSize + margins,
+                                            HostWindow::kOrigin);
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(fitted(), 5000);
+    QCOMPARE(window.frameGeometry().height(), available.height());
+    QCOMPARE(window.width(), HostWindow::kClientSize.width());
+    QCOMPARE(window.view()->geometry(), window.rect());
+
+    // Moved and stretched off its screen by the user, the window comes back inside, where it
+    // was put, once the screen reports a change.
+    window.setGeometry(QRect(available.topLeft() + QPoint(200, 200), QSize(900, 1200)));
+    QTRY_COMPARE_WITH_TIMEOUT(window.size(), QSize(900, 1200), 5000);
+    const QRect moved = window.frameGeometry();
+    const QSize margins = moved.size() - window.size();
+    emit screen->availableGeometryChanged(available);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        window.frameGeometry(),
+        tambelio::fitWindow(available, HostWindow::kClientSize + margins, moved.topLeft()), 5000);
+    QVERIFY(available.contains(window.frameGeometry()));
 }
 
 void HostUnitsTest::exceptionsFromEventHandlersAreReported_data() {

@@ -11,77 +11,12 @@
 
 #include <sqlite3.h>
 
-// After Qt: Xlib's macros (Bool, None, Status…) would clash with Qt's names.
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#undef Bool
+// Last: Xlib's macros.
+#include "x_server.h"
+
+using namespace tambelio::testing;
 
 namespace {
-
-// Xlib's default handler ends the process; a window that disappears while it is looked at
-// is expected here.
-int ignoreXError(Display*, XErrorEvent*) {
-    return 0;
-}
-
-struct TopLevel {
-    Window id = 0;
-    QRect geometry;
-};
-
-QByteArray windowName(Display* display, Window window) {
-    const Atom netWmName = XInternAtom(display, "_NET_WM_NAME", False);
-    const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long rest = 0;
-    unsigned char* data = nullptr;
-    QByteArray name;
-    if (XGetWindowProperty(display, window, netWmName, 0, 1024, False, utf8, &type, &format, &count,
-                           &rest, &data) == Success &&
-        data != nullptr) {
-        name = QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(count));
-    }
-    if (data != nullptr) {
-        XFree(data);
-    }
-    if (name.isEmpty()) {
-        char* legacy = nullptr;
-        if (XFetchName(display, window, &legacy) != 0 && legacy != nullptr) {
-            name = legacy;
-            XFree(legacy);
-        }
-    }
-    return name;
-}
-
-// The mapped children of the root window titled `title`.
-QList<TopLevel> mappedTopLevels(Display* display, const QByteArray& title) {
-    QList<TopLevel> found;
-    Window root = 0;
-    Window parent = 0;
-    Window* children = nullptr;
-    unsigned int count = 0;
-    XSync(display, False);
-    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) == 0) {
-        return found;
-    }
-    for (unsigned int i = 0; i < count; ++i) {
-        XWindowAttributes attributes{};
-        if (XGetWindowAttributes(display, children[i], &attributes) == 0 ||
-            attributes.map_state != IsViewable || windowName(display, children[i]) != title) {
-            continue;
-        }
-        found << TopLevel{children[i],
-                          QRect(attributes.x, attributes.y, attributes.width, attributes.height)};
-    }
-    if (children != nullptr) {
-        XFree(children);
-    }
-    return found;
-}
 
 bool advertisesDeleteWindow(Display* display, Window window) {
     const Atom deleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
@@ -232,7 +167,7 @@ private:
     bool waitForDatabase(int timeoutMs);
     QString details();
 
-    QProcess m_xvfb;
+    XServer m_x;
     QString m_displayName;
     Display* m_display = nullptr;
 
@@ -242,39 +177,17 @@ private:
 };
 
 void HostX11Test::initTestCase() {
-    // -displayfd: the server picks a free display itself and writes its number once it
-    // accepts connections. The screen is big enough for the window at 150 %.
-    m_xvfb.start(QStringLiteral("Xvfb"),
-                 {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                  QStringLiteral("0"), QStringLiteral("1920x1600x24"), QStringLiteral("-nolisten"),
-                  QStringLiteral("tcp")});
-    QVERIFY2(m_xvfb.waitForStarted(10000),
-             "Xvfb (package xvfb) could not be started: the end-to-end run needs it");
-    QElapsedTimer clock;
-    clock.start();
-    while (!m_xvfb.canReadLine() && m_xvfb.state() == QProcess::Running &&
-           clock.elapsed() < 20000) {
-        m_xvfb.waitForReadyRead(1000);
-    }
-    const QByteArray number = m_xvfb.readLine().trimmed();
-    QVERIFY2(!number.isEmpty(), qPrintable(QStringLiteral("Xvfb gave no display within 20 s: ") +
-                                           QString::fromLocal8Bit(m_xvfb.readAllStandardError())));
-    m_displayName = QStringLiteral(":") + QString::fromLatin1(number);
-
-    XSetErrorHandler(ignoreXError);
-    m_display = XOpenDisplay(m_displayName.toLatin1().constData());
-    QVERIFY2(m_display != nullptr,
-             qPrintable(QStringLiteral("cannot open display ") + m_displayName));
+    // The screen is big enough for the window at 150 %.
+    QString error;
+    QVERIFY2(m_x.start(QStringLiteral("1920x1600x24"), error), qPrintable(error));
+    m_displayName = m_x.displayName();
+    m_display = m_x.display();
 }
 
 void HostX11Test::cleanupTestCase() {
     stop(m_program);
-    // Before the server goes: Xlib ends the process when its server disappears.
-    if (m_display != nullptr) {
-        XCloseDisplay(m_display);
-        m_display = nullptr;
-    }
-    stop(m_xvfb);
+    m_display = nullptr;
+    m_x.stop();
 }
 
 void HostX11Test::init() {

@@ -3,16 +3,18 @@
 #include <QApplication>
 
 #include "ui/animation.h"
+#include "ui/keyboard_focus.h"
 #include "ui/tambelio_theme.h"
 
 namespace tambelio::testing {
 
-// What the app module sets up before its first screen: fonts and theme. Animations are
-// instant in widget tests. False when a bundled font could not be loaded.
+// What the app module sets up before its first screen: fonts, theme and keyboard rules.
+// Animations are instant in widget tests. False when a bundled font could not be loaded.
 inline bool applyAppLook() {
     anim::setInstant(true);
     const bool fonts = registerParkFonts();
     qApp->setStyleSheet(buildParkTheme());
+    installKeyboardFocus(*qApp);
     return fonts;
 }
 
