@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QScrollBar>
 #include <algorithm>
 
 #include "ui/animation.h"
@@ -19,15 +20,27 @@ constexpr int kMargin = 16;
 // Between the bar and a button below it.
 constexpr int kGap = 8;
 
-// Whether `widget` lies in the content of a scrolling area below `host`.
-bool scrolls(const QWidget* widget, const QWidget* host) {
+// Whether `widget` lies in the content of a scrolling area below `host` that can still carry
+// it up, out from under a bar at the bottom. At the end of its content it cannot.
+bool canScrollAway(const QWidget* widget, const QWidget* host) {
     for (const QWidget* w = widget; w != nullptr && w != host; w = w->parentWidget()) {
         const auto* area = qobject_cast<const QAbstractScrollArea*>(w->parentWidget());
-        if (area != nullptr && area->viewport() == w) {
+        if (area != nullptr && area->viewport() == w &&
+            area->verticalScrollBar()->value() < area->verticalScrollBar()->maximum()) {
             return true;
         }
     }
     return false;
+}
+
+// The part of `widget` that shows in `host`: its box clipped by every widget around it.
+QRect shownBox(const QWidget* widget, const QWidget* host) {
+    QRect box(widget->mapTo(host, QPoint(0, 0)), widget->size());
+    for (const QWidget* w = widget->parentWidget(); w != nullptr && w != host;
+         w = w->parentWidget()) {
+        box &= QRect(w->mapTo(host, QPoint(0, 0)), w->size());
+    }
+    return box;
 }
 
 bool movesThings(QEvent::Type type) {
@@ -99,10 +112,13 @@ int MessageBar::clearBottom(int width, int height) const {
     for (bool climbed = true; climbed && bottom > highest;) {
         climbed = false;
         for (const QAbstractButton* button : buttons) {
-            if (isAncestorOf(button) || !button->isVisible() || scrolls(button, host)) {
+            if (isAncestorOf(button) || !button->isVisible() || canScrollAway(button, host)) {
                 continue;
             }
-            const QRect box(button->mapTo(host, QPoint(0, 0)), button->size());
+            const QRect box = shownBox(button, host);
+            if (box.isEmpty()) {
+                continue;
+            }
             const bool acrossBar = box.right() >= kMargin && box.left() < kMargin + width;
             const bool underBar = box.top() - kGap < bottom && box.bottom() >= bottom - height;
             if (acrossBar && underBar) {

@@ -13,8 +13,8 @@ enum class MessageKind { success, failure };
 // A floating transient message at the bottom of the column: red for failures, green
 // otherwise. A new message replaces the one shown. It does not block the page, and it never
 // covers a button that stays in place (a page's bottom row, a sheet's buttons, the tab bar):
-// it sits above them, following them while it shows. Buttons inside a scrolling area are
-// left alone: the guard can scroll them out from under the bar.
+// it sits above them, following them while it shows. Buttons inside a scrolling area that
+// can still scroll further are left alone: the guard can scroll them out from under the bar.
 class MessageBar : public QWidget {
     Q_OBJECT
 public:

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -362,7 +363,8 @@ private slots:
         row->addWidget(finish, 1);
         row->addWidget(print, 2);
         auto* layout = new QVBoxLayout(page);
-        layout->addWidget(columnScroll(form), 1);
+        QScrollArea* scroll = columnScroll(form);
+        layout->addWidget(scroll, 1);
         layout->addLayout(row);
         frame.setPage(page);
         frame.show();
@@ -376,8 +378,18 @@ private slots:
                                       MessageKind::failure);
         QVERIFY2(coveredBy(bar, finish).isEmpty(), qPrintable(coveredBy(bar, finish)));
         QVERIFY2(coveredBy(bar, print).isEmpty(), qPrintable(coveredBy(bar, print)));
-        // Right above the row; what scrolls may pass under it.
+        // Right above the row; what can still scroll up may pass under it.
         QCOMPARE(bar->geometry().bottom() + 1 + 8, finish->mapTo(frame.column(), QPoint()).y());
+        QVERIFY(scroll->verticalScrollBar()->maximum() > 0);
+
+        // At the end of the form its last button can go no higher: the bar keeps clear of it.
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        const auto endClear = [&] {
+            return coveredBy(bar, lastScrolled) + coveredBy(bar, finish) + coveredBy(bar, print);
+        };
+        QTRY_VERIFY2(endClear().isEmpty(), qPrintable(endClear()));
+        scroll->verticalScrollBar()->setValue(0);
+        QTRY_COMPARE(bar->geometry().bottom() + 1 + 8, finish->mapTo(frame.column(), QPoint()).y());
 
         // A button that comes while the bar shows pushes it up too.
         auto* later = new QPushButton(QStringLiteral("Réimprimer"), page);
@@ -395,7 +407,6 @@ private slots:
             button->hide();
         }
         QTRY_COMPARE(bar->geometry().bottom() + 1, columnBottom - 16);
-        Q_UNUSED(lastScrolled);
     }
 
     void messageBarSitsAboveASheetsButtons() {
