@@ -41,7 +41,7 @@ void NavButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
     const bool selected = isChecked();
-    const QColor colour = QColor::fromRgb(selected ? colors::kBrandNavy : colors::kNeutral);
+    const QColor colour = QColor::fromRgb(selected ? colors::kBrandNavy : colors::kNeutralText);
     const QRectF pill(width() / 2.0 - 30, 8, 60, 30);
     if (selected) {
         QColor indicator = QColor::fromRgb(colors::kBrandNavy);

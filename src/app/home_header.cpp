@@ -49,7 +49,7 @@ HomeHeader::HomeHeader(AppController& controller, QWidget* parent)
     setTextColor(m_arrow, Qt::white);
     m_greeting = new ElidedLabel({}, names);
     m_greeting->setObjectName(QStringLiteral("home-greeting"));
-    setTextStyle(m_greeting, 13, QFont::Medium, QColor(255, 255, 255, 190));
+    setTextStyle(m_greeting, 13, QFont::Medium, QColor::fromRgba(colors::kOnDarkSoft));
     auto* nameLine = new QHBoxLayout;
     nameLine->setSpacing(2);
     nameLine->addWidget(m_name, 0);

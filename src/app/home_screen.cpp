@@ -57,7 +57,7 @@ QWidget* parkingRow(const Parking& parking, bool active, int index) {
     setTextColor(icon, QColor::fromRgb(colors::kBrandNavy));
     row->addWidget(icon);
     auto* name = new QLabel(parking.name, face);
-    setTextStyle(name, 16, QFont::Bold, QColor(0x11, 0x18, 0x27));
+    setTextStyle(name, 16, QFont::Bold, QColor::fromRgb(colors::kInk));
     row->addWidget(name, 1);
     if (active) {
         auto* check = new QLabel(glyph(icons::kCheckCircle), face);

@@ -8,6 +8,8 @@
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include "app/startup_screen.h"
@@ -46,7 +48,8 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(m_admin ? QColor::fromRgb(colors::kAmber) : QColor(255, 255, 255, 46));
+        painter.setBrush(m_admin ? QColor::fromRgb(colors::kAmber)
+                                 : QColor::fromRgba(colors::kOnDarkTile));
         painter.drawEllipse(rect());
         QFont font = this->font();
         font.setPixelSize(17);
@@ -126,12 +129,19 @@ LoginScreen::LoginScreen(AppController& controller, QWidget* parent)
     header->addWidget(m_pinName, 1);
     header->addSpacing(40);
     m_pad = new PinPad([this](QString digits) { return submitPin(std::move(digits)); }, m_pinStep);
-    connect(m_pad, &PinPad::answered, this, [this] { m_pad->setMessage(pinMessage()); });
+    connect(m_pad, &PinPad::answered, this, guarded([this] { showPinState(); }));
+    // A new try makes the last error stale.
+    connect(m_pad, &PinPad::digitTyped, this, guarded([this] {
+                m_pinError.reset();
+                showPinState();
+            }));
+    m_lockTick.setSingleShot(true);
+    connect(&m_lockTick, &QTimer::timeout, this, guarded([this] { showPinState(); }));
     auto* pinLayout = new QVBoxLayout(m_pinStep);
     pinLayout->setContentsMargins(0, 0, 0, 0);
     pinLayout->setSpacing(14);
     pinLayout->addLayout(header);
-    pinLayout->addWidget(m_pad);
+    pinLayout->addWidget(m_pad, 0, Qt::AlignHCenter);
     m_pinStep->hide();
     stepsLayout->addWidget(m_pinStep);
 
@@ -208,6 +218,26 @@ QString LoginScreen::pinMessage() const {
     return m_pinError.value_or(QString());
 }
 
+void LoginScreen::showPinState() {
+    const auto left = m_controller.auth().lockRemaining();
+    if (m_locked && !left) {
+        // The lock is over: a fresh start, without the error that led to it.
+        m_pinError.reset();
+    }
+    m_locked = left.has_value();
+    m_pad->setEnabled(!m_locked);
+    m_pad->setMessage(pinMessage());
+    if (!left) {
+        m_lockTick.stop();
+        return;
+    }
+    // The number shown drops when the time left falls below its whole seconds.
+    using namespace std::chrono;
+    const auto untilNext = *left % seconds(1) + microseconds(1);
+    const auto wait = ceil<milliseconds>(untilNext).count();
+    m_lockTick.start(static_cast<int>(std::clamp<long long>(wait, 50, 1000)));
+}
+
 void LoginScreen::load() {
     std::vector<AppUser> users = m_controller.store().users();
     if (m_users && *m_users == users) {
@@ -221,7 +251,7 @@ void LoginScreen::rebuild() {
     const auto& parking = m_controller.activeParking();
     m_title->setText(parking ? parking->name : QStringLiteral("TAMBELIO"));
     load();
-    m_pad->setMessage(pinMessage());
+    showPinState();
 }
 
 void LoginScreen::showUsers() {
@@ -259,7 +289,7 @@ void LoginScreen::select(const AppUser& user) {
     m_pad->clear();
     m_list->hide();
     m_pinStep->show();
-    m_pad->setMessage(pinMessage());
+    showPinState();
     m_pad->setFocus();
 }
 
@@ -281,7 +311,7 @@ QCoro::Task<bool> LoginScreen::submitPin(QString digits) {
     const bool accepted = m_controller.auth().login(user, digits);
     if (!accepted && self) {
         m_pinError = QStringLiteral("Code incorrect");
-        m_pad->setMessage(pinMessage());
+        showPinState();
     }
     co_return accepted;
 }

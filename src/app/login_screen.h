@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCoroTask>
+#include <QTimer>
 #include <QWidget>
 #include <optional>
 #include <vector>
@@ -30,6 +31,7 @@ public:
 
     // The message under the dots: the lock-out notice while it lasts, else the last error.
     QString pinMessage() const;
+    bool isLockedOut() const { return m_locked; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -45,11 +47,16 @@ private:
     // The keyboard on the tile of `name`, else on the first tile.
     void focusTile(const QString& name = {});
     QCoro::Task<bool> submitPin(QString digits);
+    // The message, and the pad disabled while the lock-out lasts; the countdown runs on the
+    // service's clock, redrawn as each second passes.
+    void showPinState();
 
     AppController& m_controller;
     std::optional<std::vector<AppUser>> m_users;
     std::optional<AppUser> m_selectedUser;
     std::optional<QString> m_pinError;
+    bool m_locked = false;
+    QTimer m_lockTick;
 
     LogoPop* m_logo;
     QLabel* m_title;

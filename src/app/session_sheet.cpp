@@ -31,7 +31,7 @@ namespace tambelio {
 
 namespace {
 
-constexpr QRgb kInk = 0xFF111827;
+constexpr QRgb kInk = colors::kInk;
 constexpr int kLabelColumn = 110;
 constexpr int kMarkMs = 300;
 
@@ -113,7 +113,7 @@ void ExitedMark::paintEvent(QPaintEvent*) {
     painter.scale(scale, scale);
     painter.translate(-width() / 2.0, -height() / 2.0);
 
-    const QColor green = QColor::fromRgb(colors::kSuccess);
+    const QColor green = QColor::fromRgb(colors::kSuccessText);
     const QFontMetrics metrics(m_font);
     const int textWidth = metrics.horizontalAdvance(text());
     const int total = 26 + 8 + textWidth;
@@ -137,7 +137,7 @@ SessionSheet::SessionSheet(AppController& controller, ParkingSession session, QW
     names->setSpacing(2);
     auto* type = textLabel(label(m_session.vehicleType), 20, QFont::ExtraBold, kInk);
     type->setObjectName(QStringLiteral("sheet-type"));
-    auto* ticket = textLabel(m_session.ticketNumber, 13, QFont::Medium, colors::kNeutral);
+    auto* ticket = textLabel(m_session.ticketNumber, 13, QFont::Medium, colors::kNeutralText);
     ticket->setObjectName(QStringLiteral("sheet-ticket"));
     names->addWidget(type);
     names->addWidget(ticket);
@@ -204,7 +204,7 @@ QString SessionSheet::value(const QString& label) const {
 }
 
 void SessionSheet::addRow(QLayout* box, const QString& label, const QString& value) {
-    auto* name = textLabel(label, 13, QFont::Medium, colors::kNeutral);
+    auto* name = textLabel(label, 13, QFont::Medium, colors::kNeutralText);
     name->setFixedWidth(kLabelColumn);
     auto* text = textLabel(value, 14, QFont::Bold, kInk);
     text->setObjectName(QStringLiteral("sheet-") + label);

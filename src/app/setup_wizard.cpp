@@ -191,6 +191,8 @@ QWidget* SetupWizard::buildParkingStep() {
                     nextFromParking();
                 }
             }));
+    connect(m_parkingName, &QLineEdit::textChanged, this,
+            guarded([this](const QString& text) { clearErrorOnceValid(text); }));
     auto* next = new QPushButton(QStringLiteral("Continuer"), content);
     next->setObjectName(QStringLiteral("setup-next-parking"));
     next->setProperty("variant", QStringLiteral("amber"));
@@ -212,6 +214,8 @@ QWidget* SetupWizard::buildAdminStep() {
     m_adminName->setObjectName(QStringLiteral("setup-admin"));
     m_adminName->setPlaceholderText(QStringLiteral("Votre nom"));
     m_adminName->setProperty("onDark", true);
+    connect(m_adminName, &QLineEdit::textChanged, this,
+            guarded([this](const QString& text) { clearErrorOnceValid(text); }));
     auto* next = new QPushButton(QStringLiteral("Choisir mon code PIN"), content);
     next->setObjectName(QStringLiteral("setup-next-admin"));
     next->setProperty("variant", QStringLiteral("amber"));
@@ -236,6 +240,8 @@ QWidget* SetupWizard::buildPinStep() {
                     m_pad->clear();
                 }
             }));
+    // A new PIN is being typed: the last error no longer applies.
+    connect(m_pad, &PinPad::digitTyped, this, guarded([this] { setError(std::nullopt); }));
     m_busyText = new QLabel(QStringLiteral("Préparation…"), content);
     m_busyText->setObjectName(QStringLiteral("setup-busy"));
     m_busyText->setProperty("role", QStringLiteral("hint"));
@@ -245,7 +251,7 @@ QWidget* SetupWizard::buildPinStep() {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(12);
     layout->addWidget(m_busyText);
-    layout->addWidget(m_pad);
+    layout->addWidget(m_pad, 0, Qt::AlignHCenter);
     return stepFrame(QString(),
                      QStringLiteral("Il sera demandé pour ouvrir l'application et accéder aux "
                                     "réglages."),
@@ -300,6 +306,12 @@ void SetupWizard::focusStep() {
         m_adminName->setFocus();
     } else if (m_step == pin) {
         m_pad->setFocus();
+    }
+}
+
+void SetupWizard::clearErrorOnceValid(const QString& name) {
+    if (m_error && !name.trimmed().isEmpty()) {
+        setError(std::nullopt);
     }
 }
 

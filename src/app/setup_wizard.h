@@ -62,6 +62,8 @@ private:
                        QLabel** titleLabel = nullptr);
     void show(int step);
     void setError(std::optional<QString> error);
+    // A name step's error goes as soon as its field holds a name.
+    void clearErrorOnceValid(const QString& name);
     void nextFromParking();
     void nextFromAdmin();
     QCoro::Task<bool> submitPin(QString digits);

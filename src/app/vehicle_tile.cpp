@@ -6,6 +6,7 @@
 
 #include "core/text_format.h"
 #include "ui/icons.h"
+#include "ui/tambelio_theme.h"
 #include "ui/text_style.h"
 #include "ui/vehicle_avatar.h"
 
@@ -26,11 +27,11 @@ public:
         column->addStretch(1);
         auto* name = new QLabel(label(type), this);
         name->setObjectName(QStringLiteral("vehicle-label"));
-        setTextStyle(name, 18, QFont::ExtraBold, QColor(0x11, 0x18, 0x27));
+        setTextStyle(name, 18, QFont::ExtraBold, QColor::fromRgb(colors::kInk));
         column->addWidget(name);
         auto* amount = new QLabel(price, this);
         amount->setObjectName(QStringLiteral("vehicle-price"));
-        setTextStyle(amount, 14, QFont::Bold, vehicleColor(type));
+        setTextStyle(amount, 14, QFont::Bold, vehicleTextColor(type));
         column->addWidget(amount);
     }
 

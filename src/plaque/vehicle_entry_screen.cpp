@@ -36,7 +36,7 @@ namespace tambelio {
 
 namespace {
 
-const QColor kInk = QColor(0x11, 0x18, 0x27);
+const QColor kInk = QColor::fromRgb(colors::kInk);
 
 QScrollArea* scrolling(QWidget* content, const QString& key) {
     QScrollArea* area = columnScroll(content);
@@ -170,13 +170,13 @@ QWidget* VehicleEntryScreen::buildForm() {
         column->addWidget(m_plate);
         m_plateHint =
             text(QStringLiteral("Tapez le numéro, ex. 11AB2345"), 13, QFont::Normal,
-                 QColor::fromRgb(colors::kNeutral), content, QStringLiteral("plate-hint"));
+                 QColor::fromRgb(colors::kNeutralText), content, QStringLiteral("plate-hint"));
         column->addWidget(m_plateHint);
         column->addSpacing(8);
     }
 
     column->addWidget(buildAmounts());
-    m_errorLabel = text({}, 14, QFont::DemiBold, QColor::fromRgb(colors::kDanger), content,
+    m_errorLabel = text({}, 14, QFont::DemiBold, QColor::fromRgb(colors::kDangerText), content,
                         QStringLiteral("form-error"));
     m_errorLabel->setWordWrap(true);
     column->addWidget(m_errorLabel);
@@ -210,7 +210,7 @@ QWidget* VehicleEntryScreen::buildAmounts() {
     auto* rows = new QVBoxLayout(amounts);
     rows->setContentsMargins(16, 14, 16, 14);
     rows->setSpacing(10);
-    const QColor grey = QColor::fromRgb(0xFF374151);
+    const QColor grey = QColor::fromRgb(colors::kInkSoft);
     m_vehicleAmount =
         text({}, 15, QFont::DemiBold, kInk, amounts, QStringLiteral("vehicle-amount"));
     rows->addWidget(
@@ -251,7 +251,7 @@ QWidget* VehicleEntryScreen::buildPhaseTwo() {
     statusTexts->addWidget(m_clientStatus);
     QLabel* clientLine = text(session.ticketNumber + QStringLiteral("-C · ") +
                                   formatPlainMoney(session.amount(), m_settings.currency),
-                              13, QFont::Medium, QColor::fromRgb(colors::kNeutral), status,
+                              13, QFont::Medium, QColor::fromRgb(colors::kNeutralText), status,
                               QStringLiteral("client-line"));
     statusTexts->addWidget(clientLine);
     statusRow->addLayout(statusTexts, 1);
@@ -297,7 +297,7 @@ QWidget* VehicleEntryScreen::buildPhaseTwo() {
             refreshPhaseTwo();
         });
         rowLayout->addWidget(box);
-        QLabel* sub = text(subtitle, 13, QFont::Normal, QColor::fromRgb(colors::kNeutral), row);
+        QLabel* sub = text(subtitle, 13, QFont::Normal, QColor::fromRgb(colors::kNeutralText), row);
         sub->setIndent(32);
         rowLayout->addWidget(sub);
         optionRows->addWidget(row);

@@ -63,7 +63,7 @@ DesktopScanInput::DesktopScanInput(QWidget* parent) : QWidget(parent) {
     title->setWordWrap(true);
     auto* line = new QLabel(QStringLiteral("ou tapez son numéro puis Entrée"), column);
     line->setObjectName(QStringLiteral("scan-line"));
-    setTextStyle(line, 14, QFont::Normal, QColor(255, 255, 255, 190));
+    setTextStyle(line, 14, QFont::Normal, QColor::fromRgba(colors::kOnDarkSoft));
     line->setAlignment(Qt::AlignCenter);
     line->setWordWrap(true);
 

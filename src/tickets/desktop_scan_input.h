@@ -17,7 +17,7 @@ public:
 
     QLineEdit* field() const { return m_field; }
     bool isInputEnabled() const { return m_enabled; }
-    // Disabled, the field keeps its text and ignores keys. Enabled again, it is cleared and
+    // Disabled, the field keeps what it shows and ignores keys. Enabled again, it is cleared and
     // takes the focus, so the next scan needs no click.
     void setInputEnabled(bool enabled);
 

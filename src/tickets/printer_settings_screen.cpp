@@ -35,7 +35,7 @@ namespace tambelio {
 
 namespace {
 
-constexpr QRgb kInk = 0xFF111827;
+constexpr QRgb kInk = colors::kInk;
 
 const QString kEmptyHint = QStringLiteral(
     "Aucune imprimante. Installez l'imprimante thermique dans Windows (pilote POS-58 / POS-80 "
@@ -118,7 +118,7 @@ public:
         auto* name =
             styled(new ElidedLabel(displayName(device)), "device-name", 15, QFont::DemiBold, kInk);
         auto* address = styled(new ElidedLabel(device.address), "device-address", 12, QFont::Normal,
-                               colors::kNeutral);
+                               colors::kNeutralText);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(1);
         texts->addWidget(name);
@@ -276,8 +276,8 @@ QWidget* PrinterSettingsScreen::buildActiveCard() {
     m_dot = new PrinterStatusDot(m_printer.state(), card);
     m_dot->setObjectName(QStringLiteral("printer-active-dot"));
     m_activeName = styled(new ElidedLabel, "printer-active-name", 16, QFont::Bold, kInk);
-    m_activeSubtitle =
-        styled(wrapped(new QLabel), "printer-active-subtitle", 13, QFont::Normal, colors::kNeutral);
+    m_activeSubtitle = styled(wrapped(new QLabel), "printer-active-subtitle", 13, QFont::Normal,
+                              colors::kNeutralText);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     texts->addWidget(m_activeName);
@@ -367,7 +367,7 @@ QWidget* PrinterSettingsScreen::buildDeviceSection() {
         new SectionLabel(QStringLiteral("Imprimantes et ports COM du PC"), m_scanSpinner));
 
     m_empty = styled(wrapped(new QLabel(kEmptyHint)), "printer-empty", 14, QFont::Normal,
-                     colors::kNeutral);
+                     colors::kNeutralText);
     m_empty->setContentsMargins(4, 4, 4, 0);
     column->addWidget(m_empty);
 

@@ -43,30 +43,40 @@ constexpr int kInfoLabelWidth = 90;
 constexpr int kPanelInMs = 220;
 const QString kSearchKey = QStringLiteral("manual-search");
 
-const QColor kTextDark(0x11, 0x18, 0x27);
-const QColor kTextGrey(0x6B, 0x72, 0x80);
-const QColor kHintGrey(0xB8, 0xBF, 0xCB);
+const QColor kTextDark = QColor::fromRgb(colors::kInk);
+const QColor kTextGrey = QColor::fromRgb(colors::kNeutralText);
+const QColor kHintGrey = QColor::fromRgb(colors::kHintOnDark);
 
+// The icon keeps the state's colour; the title takes its darker text variant.
 struct StatusLook {
-    QRgb color;
-    char16_t icon;
+    QRgb icon;
+    QRgb title;
+    char16_t glyph;
 };
+
+constexpr StatusLook kGreen{colors::kSuccess, colors::kSuccessText, 0};
+constexpr StatusLook kRed{colors::kDanger, colors::kDangerText, 0};
+constexpr StatusLook kAmberLook{colors::kAmber, colors::kAmberText, 0};
+
+StatusLook with(StatusLook look, char16_t glyph) {
+    look.glyph = glyph;
+    return look;
+}
 
 StatusLook lookOf(ScanStatus status, bool validated) {
     switch (status) {
         case ScanStatus::inside:
-            return {colors::kSuccess, icons::kLocalParking};
+            return with(kGreen, icons::kLocalParking);
         case ScanStatus::alreadyExited:
-            return validated ? StatusLook{colors::kSuccess, icons::kCheckCircle}
-                             : StatusLook{colors::kDanger, icons::kBlock};
+            return validated ? with(kGreen, icons::kCheckCircle) : with(kRed, icons::kBlock);
         case ScanStatus::plateMismatch:
-            return {colors::kDanger, icons::kWarning};
+            return with(kRed, icons::kWarning);
         case ScanStatus::notFound:
-            return {colors::kAmber, icons::kHelpOutline};
+            return with(kAmberLook, icons::kHelpOutline);
         case ScanStatus::invalid:
-            return {colors::kDanger, icons::kQrCode};
+            return with(kRed, icons::kQrCode);
     }
-    return {colors::kDanger, icons::kQrCode};
+    return with(kRed, icons::kQrCode);
 }
 
 QLabel* iconLabel(char16_t code, int pixelSize, const QColor& color, QWidget* parent) {
@@ -219,9 +229,11 @@ void TicketScanScreen::onCode(const QString& text) {
         showFailure(error);
         return;
     }
-    // The result first, so that the input stays disabled and keeps the scanned text.
+    // The result first, so that the input stays disabled. It shows the ticket looked up, not
+    // the raw text read (nor the text of an earlier ticket after a typed number).
     m_result = std::move(found);
     m_validatedAt.reset();
+    m_input->field()->setText(m_result->qr ? m_result->qr->number : QString());
     setBusy(false);
     showResult();
 }
@@ -352,13 +364,12 @@ QWidget* TicketScanScreen::resultPanel(const ScanResult& result) {
     layout->setSpacing(10);
 
     const StatusLook look = lookOf(result.status, m_validatedAt.has_value());
-    const QColor color = QColor::fromRgb(look.color);
     auto* titleRow = new QHBoxLayout;
     titleRow->setSpacing(10);
-    titleRow->addWidget(iconLabel(look.icon, 28, color, panel));
+    titleRow->addWidget(iconLabel(look.glyph, 28, QColor::fromRgb(look.icon), panel));
     auto* title = new QLabel(titleOf(result, m_validatedAt.has_value()), panel);
     title->setObjectName(QStringLiteral("result-title"));
-    setTextStyle(title, 19, QFont::ExtraBold, color);
+    setTextStyle(title, 19, QFont::ExtraBold, QColor::fromRgb(look.title));
     titleRow->addWidget(title, 1);
     if (result.qr) {
         auto* number = new QLabel(result.qr->number, panel);
@@ -407,7 +418,7 @@ QWidget* TicketScanScreen::resultPanel(const ScanResult& result) {
         if (result.status == ScanStatus::plateMismatch && result.qr) {
             auto* warning = new QLabel(panel);
             warning->setObjectName(QStringLiteral("result-plate-warning"));
-            setTextStyle(warning, 14, QFont::DemiBold, QColor::fromRgb(colors::kDanger));
+            setTextStyle(warning, 14, QFont::DemiBold, QColor::fromRgb(colors::kDangerText));
             warning->setWordWrap(true);
             // A forged payload may carry any length of text in its plate field.
             const QString plate = warning->fontMetrics().elidedText(

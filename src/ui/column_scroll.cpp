@@ -2,6 +2,8 @@
 
 #include <QScrollArea>
 
+#include "ui/overlay_scroll_bar.h"
+
 namespace tambelio {
 
 QScrollArea* columnScroll(QWidget* content, QWidget* parent) {
@@ -10,6 +12,7 @@ QScrollArea* columnScroll(QWidget* content, QWidget* parent) {
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidget(content);
+    new OverlayScrollBar(scroll);
     return scroll;
 }
 

@@ -64,7 +64,7 @@ EmptyState::EmptyState(char16_t icon, const QString& title, std::optional<QStrin
                        QWidget* parent)
     : QWidget(parent),
       m_circle(new Circle(icon)),
-      m_title(centredLabel(title, 16, QFont::Bold, 0xFF111827)) {
+      m_title(centredLabel(title, 16, QFont::Bold, colors::kInk)) {
     m_title->setObjectName(QStringLiteral("empty-title"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(32, 32, 32, 32);
@@ -74,7 +74,7 @@ EmptyState::EmptyState(char16_t icon, const QString& title, std::optional<QStrin
     column->addSpacing(14);
     column->addWidget(m_title);
     if (message) {
-        m_message = centredLabel(*message, 13, QFont::Normal, colors::kNeutral);
+        m_message = centredLabel(*message, 13, QFont::Normal, colors::kNeutralText);
         m_message->setObjectName(QStringLiteral("empty-message"));
         column->addSpacing(6);
         column->addWidget(m_message);

@@ -88,4 +88,18 @@ QColor vehicleColor(VehicleType type) {
     return QColor(0xF9, 0x73, 0x16);
 }
 
+QColor vehicleTextColor(VehicleType type) {
+    switch (type) {
+        case VehicleType::moto:
+            return QColor::fromRgb(colors::kMotoText);
+        case VehicleType::voiture:
+            return QColor::fromRgb(colors::kVoitureText);
+        case VehicleType::tricycle:
+            return QColor::fromRgb(colors::kTricycleText);
+        case VehicleType::velo:
+            return QColor::fromRgb(colors::kVeloText);
+    }
+    return QColor::fromRgb(colors::kMotoText);
+}
+
 }  // namespace tambelio

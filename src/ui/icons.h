@@ -69,5 +69,7 @@ QIcon glyphIcon(char16_t codePoint, const QColor& color, const QColor& checkedCo
 // The glyph and identity colour of a vehicle type.
 char16_t vehicleIcon(VehicleType type);
 QColor vehicleColor(VehicleType type);
+// The identity colour dark enough for text on white, or under white text.
+QColor vehicleTextColor(VehicleType type);
 
 }  // namespace tambelio

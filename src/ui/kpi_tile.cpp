@@ -25,12 +25,14 @@ KpiTile::KpiTile(const QString& label, qint64 value, char16_t icon, bool money, 
     setTextColor(m_icon, m_iconColor);
 
     m_label->setObjectName(QStringLiteral("kpi-label"));
-    setTextStyle(m_label, 12, QFont::DemiBold,
-                 dark ? QColor(255, 255, 255, 190) : QColor::fromRgb(colors::kNeutral));
+    setTextStyle(
+        m_label, 12, QFont::DemiBold,
+        dark ? QColor::fromRgba(colors::kOnDarkSoft) : QColor::fromRgb(colors::kNeutralText));
     m_label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 
     m_count->setObjectName(QStringLiteral("kpi-value"));
-    setTextStyle(m_count, 24, QFont::Black, dark ? QColor(Qt::white) : QColor(0x11, 0x18, 0x27));
+    setTextStyle(m_count, 24, QFont::Black,
+                 dark ? QColor(Qt::white) : QColor::fromRgb(colors::kInk));
     m_count->setScaleToFit(true);
     m_count->setGrouped(money);
     m_count->setSuffix(money ? QStringLiteral(" F") : QString());
@@ -67,7 +69,7 @@ void KpiTile::paintEvent(QPaintEvent*) {
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     if (m_dark) {
         painter.setPen(QColor(255, 255, 255, 30));
-        painter.setBrush(QColor(255, 255, 255, 26));
+        painter.setBrush(QColor::fromRgba(colors::kOnDarkTile));
     } else {
         painter.setPen(QColor::fromRgb(colors::kHairline));
         painter.setBrush(Qt::white);

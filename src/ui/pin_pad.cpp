@@ -74,6 +74,8 @@ QSize PinDots::sizeHint() const {
 void PinDots::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    // Greyed with the pad while it waits out a lock.
+    painter.setOpacity(isEnabled() ? 1.0 : 0.4);
     const qreal total = m_length * kDot + (m_length - 1) * kDotGap;
     qreal x = (width() - total) / 2.0 + m_shift;
     const qreal y = (height() - kDot) / 2.0;
@@ -107,7 +109,8 @@ PinPad::PinPad(Submit submit, QWidget* parent) : QWidget(parent), m_submit(std::
     m_message->setWordWrap(false);
 
     auto* keys = new QGridLayout;
-    keys->setSpacing(12);
+    keys->setHorizontalSpacing(14);
+    keys->setVerticalSpacing(12);
     for (int i = 1; i <= 9; ++i) {
         const QString digit = QString::number(i);
         keys->addWidget(makeKey(QStringLiteral("pin-") + digit, digit, false), (i - 1) / 3,
@@ -125,17 +128,27 @@ PinPad::PinPad(Submit submit, QWidget* parent) : QWidget(parent), m_submit(std::
     layout->addWidget(m_message);
     layout->addSpacing(6);
     layout->addLayout(keys);
+    setMaximumWidth(kWidth);
     refresh();
+}
+
+QSize PinPad::sizeHint() const {
+    return {kWidth, QWidget::sizeHint().height()};
 }
 
 PressableScale* PinPad::makeKey(const QString& key, const QString& text, bool icon) {
     auto* face = new QLabel(text);
     face->setAlignment(Qt::AlignCenter);
+    // The theme draws the tile: its surface, border, hover and greyed states.
     face->setProperty("pinKey", true);
-    face->setMinimumSize(72, 56);
+    face->setAttribute(Qt::WA_Hover);
+    face->setMinimumSize(72, 60);
     if (icon) {
         face->setFont(iconFont(24));
         face->setProperty("iconKey", true);
+    }
+    if (key == u"pin-ok") {
+        face->setProperty("confirmKey", true);
     }
     auto* wrapper = new PressableScale(face, {}, this);
     wrapper->setObjectName(key);
@@ -163,11 +176,12 @@ QString PinPad::message() const {
 }
 
 void PinPad::typeDigit(QChar digit) {
-    if (m_busy || m_digits.size() >= kLength || digit < u'0' || digit > u'9') {
+    if (!isEnabled() || m_busy || m_digits.size() >= kLength || digit < u'0' || digit > u'9') {
         return;
     }
     m_digits.append(digit);
     refresh();
+    emit digitTyped();
     if (m_digits.size() == kLength) {
         submit();
     }
@@ -190,7 +204,7 @@ void PinPad::clear() {
 }
 
 void PinPad::submit() {
-    if (m_busy || m_digits.size() < kLength) {
+    if (!isEnabled() || m_busy || m_digits.size() < kLength) {
         return;
     }
     detach(runSubmit());
@@ -259,6 +273,17 @@ void PinPad::keyPressEvent(QKeyEvent* event) {
 void PinPad::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     setFocus(Qt::OtherFocusReason);
+}
+
+void PinPad::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::EnabledChange) {
+        m_dots->update();
+        // Disabling gave the keyboard away; typing resumes without a click.
+        if (isEnabled() && isVisible()) {
+            setFocus(Qt::OtherFocusReason);
+        }
+    }
 }
 
 }  // namespace tambelio

@@ -35,11 +35,14 @@ private:
 };
 
 // A four-digit keypad that also listens to the keyboard. The owner's submit action answers
-// whether the digits are accepted; a refusal shakes the dots and clears them.
+// whether the digits are accepted; a refusal shakes the dots and clears them. Its keys are
+// tiles in a column of about 300 pixels; disabled, the pad greys and ignores every key, and
+// takes the keyboard again once enabled.
 class PinPad : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kLength = 4;
+    static constexpr int kWidth = 300;
     using Submit = std::function<QCoro::Task<bool>(QString digits)>;
 
     explicit PinPad(Submit submit, QWidget* parent = nullptr);
@@ -57,13 +60,18 @@ public:
     // Does nothing with fewer than four digits or while busy.
     void submit();
 
+    QSize sizeHint() const override;
+
 signals:
     // After each answer of the submit action.
     void answered(bool accepted);
+    // A digit was added, by a key or the keyboard: the owner's last error is stale.
+    void digitTyped();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     QCoro::Task<void> runSubmit();

@@ -11,7 +11,7 @@ namespace tambelio {
 SectionLabel::SectionLabel(const QString& text, QWidget* trailing, QWidget* parent)
     : QWidget(parent), m_text(new ElidedLabel(text.toUpper())), m_trailing(trailing) {
     m_text->setObjectName(QStringLiteral("section-text"));
-    setTextStyle(m_text, 12, QFont::ExtraBold, QColor::fromRgb(colors::kNeutral));
+    setTextStyle(m_text, 12, QFont::ExtraBold, QColor::fromRgb(colors::kNeutralText));
     QFont font = m_text->font();
     font.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
     m_text->setFont(font);

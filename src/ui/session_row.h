@@ -17,7 +17,6 @@ inline constexpr int kAvatar = 44;
 inline constexpr int kLineSpacing = 5;   // title line to subtitle, amount to pill
 inline constexpr int kTitleSpacing = 8;  // plate (or type) to ticket number
 inline constexpr qreal kPlateSize = 13;
-inline constexpr QRgb kInk = 0xFF111827;
 
 struct TextStyle {
     int pixelSize;

@@ -168,8 +168,8 @@ void SessionRowDelegate::paintTile(QPainter& painter, const QRect& tile, const Q
     const bool hasPlate = index.data(SessionListModel::HasPlateRole).toBool();
     const bool inside = index.data(SessionListModel::InsideRole).toBool();
     const QRect inner = tile.marginsRemoved(kPadding);
-    const QColor ink = QColor::fromRgb(kInk);
-    const QColor grey = QColor::fromRgb(colors::kNeutral);
+    const QColor ink = QColor::fromRgb(colors::kInk);
+    const QColor grey = QColor::fromRgb(colors::kNeutralText);
 
     VehicleAvatar::paint(
         painter,

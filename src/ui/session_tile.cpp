@@ -38,14 +38,14 @@ SessionTile::SessionTile(const ParkingSession& session, LocalDateTime now,
         plate->setObjectName(QStringLiteral("session-plate"));
         title->addWidget(plate);
     } else {
-        auto* type =
-            styled(new ElidedLabel(label(session.vehicleType)), "session-title", kTitle, kInk);
+        auto* type = styled(new ElidedLabel(label(session.vehicleType)), "session-title", kTitle,
+                            colors::kInk);
         type->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
         title->addWidget(type);
     }
     // The ticket number gets what the title leaves, never taking room from it.
-    auto* ticket =
-        styled(new ElidedLabel(session.ticketNumber), "session-ticket", kTicket, colors::kNeutral);
+    auto* ticket = styled(new ElidedLabel(session.ticketNumber), "session-ticket", kTicket,
+                          colors::kNeutralText);
     ticket->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     title->addWidget(ticket, 1);
 
@@ -57,9 +57,10 @@ SessionTile::SessionTile(const ParkingSession& session, LocalDateTime now,
     textColumn->setSpacing(kLineSpacing);
     textColumn->addLayout(title);
     textColumn->addWidget(styled(new ElidedLabel(subtitle(session, now, showDate)),
-                                 "session-subtitle", kSubtitle, colors::kNeutral));
+                                 "session-subtitle", kSubtitle, colors::kNeutralText));
 
-    auto* amount = styled(new QLabel(sessionrow::amount(session)), "session-amount", kAmount, kInk);
+    auto* amount =
+        styled(new QLabel(sessionrow::amount(session)), "session-amount", kAmount, colors::kInk);
     amount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     auto* pill = new StatusPill(session.isInside());
     pill->setObjectName(QStringLiteral("session-status"));

@@ -32,7 +32,7 @@ QString StatusPill::textFor(bool inside) {
 }
 
 QColor StatusPill::colorFor(bool inside) {
-    return QColor::fromRgb(inside ? colors::kSuccess : colors::kNeutral);
+    return QColor::fromRgb(inside ? colors::kSuccessText : colors::kNeutralText);
 }
 
 QFont StatusPill::pillFont(const QFont& base) {

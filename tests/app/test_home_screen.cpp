@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QScroller>
 #include <QToolButton>
 #include <QtTest>
@@ -24,6 +25,7 @@
 #include "ui/message_bar.h"
 #include "ui/page_navigator.h"
 #include "ui/session_tile.h"
+#include "ui/tambelio_theme.h"
 
 using namespace tambelio;
 using namespace tambelio::testing;
@@ -131,9 +133,57 @@ private slots:
         QCOMPARE(tiles[1]->objectName(), QStringLiteral("vehicle-moto"));
         QVERIFY(tiles[1]->x() > tiles[0]->x());
         QCOMPARE(tiles[0]->height(), qRound(tiles[0]->width() / VehicleTile::kAspect));
+        // The prices in the types' colours, dark enough to read on the white tiles.
+        for (VehicleTile* tile : tiles) {
+            const std::string pair =
+                "vehicle tile price, " + tile->objectName().mid(8).toStdString();
+            QCOMPARE(child<QLabel>(tile, QStringLiteral("vehicle-price"))
+                         ->palette()
+                         .color(QPalette::WindowText),
+                     QColor::fromRgb(textPair(pair).foreground));
+        }
 
         QVERIFY(child(home, QStringLiteral("recent-empty"))->isVisible());
         QCOMPARE(figure(home, "kpi-inside"), QStringLiteral("0"));
+    }
+
+    void headerSpansTheFullWidth_data() {
+        QTest::addColumn<int>("height");
+        QTest::addColumn<bool>("scrolls");
+        QTest::newRow("the page fits") << 940 << false;
+        QTest::newRow("the page scrolls") << 560 << true;
+    }
+    void headerSpansTheFullWidth() {
+        QFETCH(int, height);
+        QFETCH(bool, scrolls);
+        HomeFixture f(true, std::vector<VehicleType>{VehicleType::velo, VehicleType::moto});
+        f.window->frame.resize(560, height);
+        HomeScreen* home = f.home();
+        QScrollArea* area = home->scrollArea();
+        QWidget* header = child(home, QStringLiteral("home-header"));
+        auto* bar = area->findChild<QScrollBar*>(QStringLiteral("overlay-scroll-bar"));
+        QVERIFY(bar != nullptr);
+        QTRY_COMPARE(area->verticalScrollBar()->maximum() > 0, scrolls);
+        QTRY_COMPARE(bar->isVisible(), scrolls);
+        // Once the area has laid itself out again, the header's gradient reaches both edges;
+        // the bar floats over its right edge.
+        QApplication::processEvents();
+        QApplication::processEvents();
+        QCOMPARE(header->width(), area->width());
+        QCOMPARE(header->mapTo(area, QPoint(0, 0)).x(), 0);
+        if (!scrolls) {
+            return;
+        }
+        QCOMPARE(bar->geometry().right(), area->rect().right());
+        // The wheel still scrolls the page, and the floating bar follows and leads.
+        QWheelEvent wheel(QPointF(100, 100), area->viewport()->mapToGlobal(QPointF(100, 100)),
+                          QPoint(), QPoint(0, -240), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(area->viewport(), &wheel);
+        QVERIFY(area->verticalScrollBar()->value() > 0);
+        QCOMPARE(bar->value(), area->verticalScrollBar()->value());
+        bar->setValue(0);
+        QCOMPARE(area->verticalScrollBar()->value(), 0);
     }
 
     void entryRecordedShowsWithoutManualRefresh() {

@@ -17,6 +17,7 @@
 #include "escpos_reader.h"
 #include "support/app_fixture.h"
 #include "support/app_look.h"
+#include "support/beside_message.h"
 #include "support/gestures.h"
 #include "tickets/bluetooth_printer.h"
 #include "tickets/ticket_qr.h"
@@ -623,6 +624,13 @@ private slots:
         QTRY_VERIFY(!sheet->isBusy());
         QVERIFY(child(sheet, QStringLiteral("sheet-reprint"))->isEnabled());
         QVERIFY(child(sheet, QStringLiteral("sheet-exit"))->isEnabled());
+        // The message sits above the sheet's buttons, which stay in sight and under the mouse.
+        const auto covered = [&] {
+            return testing::coveredBy(
+                w.message(), {child<QAbstractButton>(sheet, QStringLiteral("sheet-reprint")),
+                              child<QAbstractButton>(sheet, QStringLiteral("sheet-exit"))});
+        };
+        QTRY_VERIFY2(covered().isEmpty(), qPrintable(covered()));
     }
 
     void reprintSendsTheClientTicket() {

@@ -219,16 +219,22 @@ private slots:
             QTest::keyClicks(pad, QStringLiteral("9999"));
             QTRY_COMPARE(pad->shakeCount(), i);
         }
-        // 30 s left: the whole seconds plus one.
+        // 30 s left: the whole seconds plus one. The pad waits, greyed, and takes no key.
         QCOMPARE(pad->message(), QStringLiteral("Trop d'essais : patientez 31 s"));
-
-        // Computed when drawn, not by a timer.
-        app.clock.advance(std::chrono::milliseconds(600));
-        QCOMPARE(pad->message(), QStringLiteral("Trop d'essais : patientez 31 s"));
-        // The right PIN is refused too, and the message follows the clock at the redraw.
+        QVERIFY(screen.isLockedOut());
+        QVERIFY(!pad->isEnabled());
         QTest::keyClicks(pad, QStringLiteral("1234"));
-        QTRY_COMPARE(pad->shakeCount(), 6);
-        QCOMPARE(pad->message(), QStringLiteral("Trop d'essais : patientez 30 s"));
+        QTest::mouseClick(child(pad, QStringLiteral("pin-1")), Qt::LeftButton);
+        QVERIFY(pad->digits().isEmpty());
+        QCOMPARE(pad->shakeCount(), 5);
+        // The right PIN is refused by the service too.
+        QVERIFY(!app.auth->login(admin, QStringLiteral("1234")));
+
+        // The countdown follows the clock by itself, second by second.
+        app.clock.advance(std::chrono::milliseconds(600));
+        QTRY_COMPARE(pad->message(), QStringLiteral("Trop d'essais : patientez 30 s"));
+        app.clock.advance(std::chrono::seconds(1));
+        QTRY_COMPARE(pad->message(), QStringLiteral("Trop d'essais : patientez 29 s"));
         QVERIFY(!app.auth->currentUser());
 
         // Another user: still locked.
@@ -236,16 +242,100 @@ private slots:
         QVERIFY(child(&screen, QStringLiteral("users"))->isVisible());
         QVERIFY(!screen.selectedUser());
         QTest::mouseClick(child(&screen, QStringLiteral("user-Bakary")), Qt::LeftButton);
-        QCOMPARE(pad->message(), QStringLiteral("Trop d'essais : patientez 30 s"));
-        QTest::keyClicks(pad, QStringLiteral("4321"));
-        QTRY_COMPARE(pad->shakeCount(), 7);
-        QVERIFY(!app.auth->currentUser());
+        QCOMPARE(pad->message(), QStringLiteral("Trop d'essais : patientez 29 s"));
+        QVERIFY(!pad->isEnabled());
 
-        // Once the lock is over the right PIN signs in.
-        app.clock.advance(std::chrono::seconds(30));
+        // Once the lock is over the pad comes back by itself, with the keyboard, and the
+        // right PIN signs in.
+        app.clock.advance(std::chrono::milliseconds(28'401));
+        QTRY_VERIFY(pad->isEnabled());
+        QVERIFY(!screen.isLockedOut());
+        QCOMPARE(pad->message(), QString());
+        QTRY_COMPARE(QApplication::focusWidget(), pad);
         QTest::keyClicks(pad, QStringLiteral("4321"));
         QTRY_VERIFY(app.auth->currentUser().has_value());
         QCOMPARE(app.auth->currentUser()->name, QStringLiteral("Bakary"));
+    }
+
+    void lockedPadLooksGreyed() {
+        testing::AppFixture app;
+        app.installed();
+        LoginScreen screen(*app.controller);
+        show(screen);
+        QTest::mouseClick(child(&screen, QStringLiteral("user-Awa")), Qt::LeftButton);
+        PinPad* pad = screen.pinPad();
+        QWidget* five = child(pad, QStringLiteral("pin-5"));
+        QWidget* dots = child(pad, QStringLiteral("pin-dots"));
+        const QImage keyBefore = five->grab().toImage();
+        const QImage dotsBefore = dots->grab().toImage();
+        for (int i = 1; i <= 5; ++i) {
+            QTest::keyClicks(pad, QStringLiteral("9999"));
+            QTRY_COMPARE(pad->shakeCount(), i);
+        }
+        QVERIFY(!pad->isEnabled());
+        QVERIFY(!five->isEnabled());
+        QVERIFY(five->grab().toImage() != keyBefore);
+        QVERIFY(dots->grab().toImage() != dotsBefore);
+        app.clock.advance(std::chrono::seconds(31));
+        QTRY_VERIFY(pad->isEnabled());
+        QCOMPARE(five->grab().toImage(), keyBefore);
+    }
+
+    void typingClearsTheError() {
+        testing::AppFixture app;
+        app.installed();
+        LoginScreen screen(*app.controller);
+        show(screen);
+        QTest::mouseClick(child(&screen, QStringLiteral("user-Awa")), Qt::LeftButton);
+        PinPad* pad = screen.pinPad();
+        QTest::keyClicks(pad, QStringLiteral("0000"));
+        QTRY_COMPARE(pad->message(), QStringLiteral("Code incorrect"));
+        // The first digit of the next try, by keyboard or by key, clears it.
+        QTest::keyClicks(pad, QStringLiteral("1"));
+        QCOMPARE(pad->message(), QString());
+        QTest::keyClicks(pad, QStringLiteral("111"));
+        QTRY_COMPARE(pad->message(), QStringLiteral("Code incorrect"));
+        QTest::mouseClick(child(pad, QStringLiteral("pin-7")), Qt::LeftButton);
+        QCOMPARE(pad->message(), QString());
+    }
+
+    // Keys are tiles with their own surface, in a column of about 300 pixels; the message
+    // line sits between the dots and the keys.
+    void padLayout() {
+        testing::AppFixture app;
+        app.installed();
+        LoginScreen screen(*app.controller);
+        show(screen);
+        QTest::mouseClick(child(&screen, QStringLiteral("user-Awa")), Qt::LeftButton);
+        PinPad* pad = screen.pinPad();
+        QTest::keyClicks(pad, QStringLiteral("0000"));
+        QTRY_COMPARE(pad->message(), QStringLiteral("Code incorrect"));
+
+        auto box = [&screen](const QString& key) {
+            QWidget* w = child(&screen, key);
+            return QRect(w->mapTo(&screen, QPoint(0, 0)), w->size());
+        };
+        const QRect one = box(QStringLiteral("pin-1"));
+        const QRect three = box(QStringLiteral("pin-3"));
+        const QRect back = box(QStringLiteral("pin-back"));
+        const int column = three.right() - one.left() + 1;
+        QVERIFY2(column >= 280 && column <= 320, qPrintable(QString::number(column)));
+        // Centred in the screen.
+        QVERIFY(qAbs((one.left() + three.right()) / 2 - screen.width() / 2) <= 2);
+        const QRect dots = box(QStringLiteral("pin-dots"));
+        const QRect message = box(QStringLiteral("pin-message"));
+        QVERIFY(dots.bottom() < message.top());
+        QVERIFY(message.bottom() < one.top());
+        QVERIFY(back.top() > one.bottom());
+
+        // Each key's tile stands out from the page around it.
+        const QImage shot = screen.grab().toImage();
+        for (const QRect& key : {one, three, back}) {
+            const QColor inside = shot.pixelColor(key.left() + 4, key.center().y());
+            const QColor outside = shot.pixelColor(key.left() - 4, key.center().y());
+            QVERIFY2(inside.lightness() - outside.lightness() >= 8,
+                     qPrintable(QStringLiteral("%1 vs %2").arg(inside.name(), outside.name())));
+        }
     }
 
     void choosingAUserClearsTheError() {

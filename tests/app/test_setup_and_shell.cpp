@@ -147,13 +147,26 @@ private slots:
         QCOMPARE(w.wizard()->step(), 1);
         QCOMPARE(w.error(), QStringLiteral("Indiquez le nom du parking."));
 
-        QTest::keyClicks(parkingField, QStringLiteral("Central"));
+        // More spaces keep the error; the first letter of a name clears it.
+        QTest::keyClicks(parkingField, QStringLiteral(" "));
+        QCOMPARE(w.error(), QStringLiteral("Indiquez le nom du parking."));
+        QTest::keyClicks(parkingField, QStringLiteral("C"));
+        QCOMPARE(w.error(), QString());
+        QTest::keyClicks(parkingField, QStringLiteral("entral"));
         QTest::mouseClick(child(w.root, QStringLiteral("setup-next-parking")), Qt::LeftButton);
         QCOMPARE(w.wizard()->step(), 2);
         QCOMPARE(w.error(), QString());
-        QTest::keyClicks(child(w.root, QStringLiteral("setup-admin")), QStringLiteral(" \t "));
+        auto* adminField = child<QLineEdit>(w.root, QStringLiteral("setup-admin"));
+        QTest::keyClicks(adminField, QStringLiteral(" \t "));
         QTest::mouseClick(child(w.root, QStringLiteral("setup-next-admin")), Qt::LeftButton);
         QCOMPARE(w.wizard()->step(), 2);
+        QCOMPARE(w.error(), QStringLiteral("Indiquez votre nom."));
+        testing::typeText(adminField, QStringLiteral("É"));
+        QCOMPARE(w.error(), QString());
+        // Emptied again, the field shows no error until the next try.
+        adminField->clear();
+        QCOMPARE(w.error(), QString());
+        QTest::mouseClick(child(w.root, QStringLiteral("setup-next-admin")), Qt::LeftButton);
         QCOMPARE(w.error(), QStringLiteral("Indiquez votre nom."));
     }
 
@@ -172,8 +185,10 @@ private slots:
         QVERIFY(w.pad()->digits().isEmpty());
         QVERIFY(app.data.store->users().empty());
 
-        // A new PIN, twice.
-        QTest::keyClicks(w.pad(), QStringLiteral("5678"));
+        // A new PIN, twice; its first digit clears the error.
+        QTest::keyClicks(w.pad(), QStringLiteral("5"));
+        QCOMPARE(w.error(), QString());
+        QTest::keyClicks(w.pad(), QStringLiteral("678"));
         QTRY_VERIFY(w.pad()->digits().isEmpty());
         QTest::keyClicks(w.pad(), QStringLiteral("5678"));
         QTRY_VERIFY(app.auth->currentUser().has_value());

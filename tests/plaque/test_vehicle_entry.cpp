@@ -11,6 +11,7 @@
 #include "plaque/vehicle_entry_screen.h"
 #include "support/app_fixture.h"
 #include "support/app_look.h"
+#include "support/beside_message.h"
 #include "support/page_window.h"
 #include "tickets/ticket_qr.h"
 #include "ui/message_bar.h"
@@ -352,6 +353,31 @@ private slots:
         QCOMPARE(result.id, saved->id);
         QCOMPARE(result.ticketNumber, QStringLiteral("PCA-000001"));
         QCOMPARE(result.licensePlate, plate);
+    }
+
+    void phaseTwoButtonsStayInSightOfTheMessage() {
+        EntryFixture f(true, false);
+        std::shared_ptr<Outcome> outcome;
+        VehicleEntryScreen* screen = f.open(VehicleType::moto, &outcome);
+        click(screen, "helmet-1");
+        click(screen, "save-print");
+        QTRY_VERIFY(MessageBar::current(screen) != nullptr);
+        MessageBar* bar = MessageBar::current(screen);
+        QCOMPARE(bar->kind(), MessageKind::failure);
+        const auto covered = [&] {
+            return coveredBy(MessageBar::current(screen),
+                             {key<QAbstractButton>(screen, "finish-no-print"),
+                              key<QAbstractButton>(screen, "print-secondary"),
+                              key<QAbstractButton>(screen, "reprint-client")});
+        };
+        QTRY_VERIFY2(covered().isEmpty(), qPrintable(covered()));
+        // A click of the mouse at "Terminer", through the window, reaches it.
+        auto* finish = key<QAbstractButton>(screen, "finish-no-print");
+        QWindow* window = f.window->frame.windowHandle();
+        QTest::mouseClick(window, Qt::LeftButton, {},
+                          finish->mapTo(&f.window->frame, finish->rect().center()));
+        QTRY_VERIFY(outcome->done);
+        QCOMPARE(outcome->value.value<ParkingSession>().ticketNumber, QStringLiteral("PCA-000001"));
     }
 
     void clientPrintFailureKeepsTheStayAndOffersReprint() {

@@ -18,6 +18,7 @@
 #include "cups_fixture.h"
 #include "escpos_reader.h"
 #include "support/app_look.h"
+#include "support/beside_message.h"
 #include "support/scripted_printer_api.h"
 #include "tickets/bluetooth_printer.h"
 #include "tickets/linux_printer.h"
@@ -253,6 +254,11 @@ private slots:
         w.click(QStringLiteral("printer-test"));
         QTRY_COMPARE_WITH_TIMEOUT(w.message(), QStringLiteral("Ticket de test envoyé"), kArrivalMs);
         QCOMPARE(MessageBar::current(w.screen)->kind(), MessageKind::success);
+        const auto covered = [&] {
+            return testing::coveredBy(MessageBar::current(w.screen),
+                                      w.find<QPushButton>(QStringLiteral("printer-test")));
+        };
+        QTRY_VERIFY2(covered().isEmpty(), qPrintable(covered()));
         QTRY_COMPARE_WITH_TIMEOUT(m_listener.jobs().size(), 1, kArrivalMs);
         const EscPosReading reading = readEscPos(m_listener.jobs().front());
         QVERIFY2(reading.ok(), qPrintable(reading.error));

@@ -16,6 +16,7 @@
 #include "core/park_session_store.h"
 #include "escpos_reader.h"
 #include "support/app_look.h"
+#include "support/beside_message.h"
 #include "support/test_database.h"
 #include "ticket_fixtures.h"
 #include "tickets/desktop_scan_input.h"
@@ -416,9 +417,10 @@ private slots:
         QTest::addColumn<bool>("note");
         QTest::addColumn<bool>("validate");
 
-        const QColor green = QColor::fromRgb(colors::kSuccess);
-        const QColor red = QColor::fromRgb(colors::kDanger);
-        const QColor amber = QColor::fromRgb(colors::kAmber);
+        // The titles' colours are the theme's text pairs on the white panel.
+        const QColor green = QColor::fromRgb(textPair("scan title, inside").foreground);
+        const QColor red = QColor::fromRgb(textPair("scan title, refused").foreground);
+        const QColor amber = QColor::fromRgb(textPair("scan title, unknown").foreground);
         const QStringList motoRows{QStringLiteral("Entrée=14/03/2025 08:05"),
                                    QStringLiteral("Durée=1 h 55"), QStringLiteral("Casques=2"),
                                    QStringLiteral("Payé=300 FCFA")};
@@ -517,12 +519,13 @@ private slots:
         QCOMPARE(f.inPanel(QStringLiteral("scan-validate")) != nullptr, validate);
         QVERIFY(f.inPanel<QPushButton>(QStringLiteral("scan-next"))->isVisible());
 
-        // The hint gives way to the panel; the input waits, keeping the text and the focus.
+        // The hint gives way to the panel; the input waits with the focus, showing the ticket
+        // looked up rather than the text read, or nothing when it is no ticket.
         QVERIFY(!f.screen->findChild<QLabel*>(QStringLiteral("scan-hint"))->isVisible());
         QVERIFY(!f.screen->isBusy());
         QVERIFY(!f.screen->findChild<Spinner*>(QStringLiteral("scan-busy"))->isVisible());
         QVERIFY(!f.screen->input()->isInputEnabled());
-        QCOMPARE(f.field()->text(), text);
+        QCOMPARE(f.field()->text(), number);
         QCOMPARE(f.screen->lastCode(), std::optional(text.trimmed()));
         QCOMPARE(QApplication::focusWidget(), f.field());
     }
@@ -540,7 +543,7 @@ private slots:
         QCOMPARE(f.inPanel<QLabel>(QStringLiteral("result-title"))
                      ->palette()
                      .color(QPalette::WindowText),
-                 QColor::fromRgb(colors::kSuccess));
+                 QColor::fromRgb(textPair("scan title, inside").foreground));
         QCOMPARE(f.inPanel<QLabel>(QStringLiteral("info-Sortie"))->text(),
                  QStringLiteral("14/03/2025 10:07"));
         QCOMPARE(f.inPanel<QLabel>(QStringLiteral("info-Durée"))->text(), QStringLiteral("2 h 02"));
@@ -591,7 +594,7 @@ private slots:
         QCOMPARE(f.inPanel<QLabel>(QStringLiteral("result-title"))
                      ->palette()
                      .color(QPalette::WindowText),
-                 QColor::fromRgb(colors::kDanger));
+                 QColor::fromRgb(textPair("scan title, refused").foreground));
         QCOMPARE(f.inPanel<QLabel>(QStringLiteral("info-Sortie"))->text(),
                  QStringLiteral("14/03/2025 10:03"));
         QVERIFY(f.inPanel(QStringLiteral("scan-validate")) == nullptr);
@@ -619,7 +622,7 @@ private slots:
 
         QCOMPARE(f.panel(), shown);
         QCOMPARE(*f.screen->result(), first);
-        QCOMPARE(f.field()->text(), kMotoPayload);
+        QCOMPARE(f.field()->text(), QStringLiteral("PGA-000001-C"));
         QCOMPARE(f.screen->lastCode(), std::optional(kMotoPayload));
         QVERIFY(!f.exitedAt("PGA-000001"));
         QCOMPARE(QApplication::focusWidget(), f.field());
@@ -677,29 +680,34 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("answer");  // a button's key, "enter" or "escape"
         QTest::addColumn<QString>("title");   // the title afterwards
+        QTest::addColumn<QString>("shown");   // what the scan field shows afterwards
 
         const QString used = QStringLiteral("Ticket déjà utilisé");
+        const QString first = QStringLiteral("PGA-000002");
         QTest::newRow("Rechercher") << "pga-000001-c"
                                     << "manual-search"
-                                    << "Au parking";
+                                    << "Au parking"
+                                    << "PGA-000001-C";
         QTest::newRow("Enter") << " pga 000001 "
                                << "enter"
-                               << "Au parking";
+                               << "Au parking"
+                               << "PGA-000001";
         QTest::newRow("Annuler") << "pga-000001-c"
-                                 << "manual-cancel" << used;
+                                 << "manual-cancel" << used << first;
         QTest::newRow("Escape") << "pga-000001-c"
-                                << "escape" << used;
+                                << "escape" << used << first;
         QTest::newRow("blank") << "   "
-                               << "manual-search" << used;
+                               << "manual-search" << used << first;
         QTest::newRow("not a ticket") << "HELLO"
                                       << "manual-search"
-                                      << "Ce n'est pas un ticket TAMBELIO";
+                                      << "Ce n'est pas un ticket TAMBELIO" << QString();
     }
 
     void manualEntry() {
         QFETCH(QString, typed);
         QFETCH(QString, answer);
         QFETCH(QString, title);
+        QFETCH(QString, shown);
         ScreenFixture f;
         QVERIFY(QTest::qWaitForWindowExposed(&f.frame));
         f.scan(QStringLiteral("PGA-000002"));
@@ -730,6 +738,7 @@ private slots:
         }
         QTRY_VERIFY(dialog.isNull());
         QTRY_COMPARE(f.title(), title);
+        QCOMPARE(f.field()->text(), shown);
         QVERIFY(f.screen->isPushed());
         QTRY_COMPARE(QApplication::focusWidget(), f.field());
     }
@@ -791,6 +800,13 @@ private slots:
         QVERIFY(!f.screen->isBusy());
         QCOMPARE(f.title(), QStringLiteral("Au parking"));
         QVERIFY(f.inPanel<QPushButton>(QStringLiteral("scan-validate"))->isEnabled());
+        // The message leaves both buttons in sight and under the mouse.
+        const auto covered = [&] {
+            return testing::coveredBy(MessageBar::current(f.screen),
+                                      {f.inPanel<QPushButton>(QStringLiteral("scan-validate")),
+                                       f.inPanel<QPushButton>(QStringLiteral("scan-next"))});
+        };
+        QTRY_VERIFY2(covered().isEmpty(), qPrintable(covered()));
         other.exec("ROLLBACK");
         QVERIFY(!f.exitedAt("PGA-000001"));
 

@@ -220,7 +220,8 @@ private slots:
         auto* pill = tile.findChild<StatusPill*>(QStringLiteral("session-status"));
         QVERIFY(pill);
         QCOMPARE(pill->text(), status);
-        QCOMPARE(pill->color(), QColor::fromRgb(exited ? colors::kNeutral : colors::kSuccess));
+        QCOMPARE(pill->color(),
+                 QColor::fromRgb(textPair(exited ? "pill, gone" : "pill, present").foreground));
     }
 
     // The painted row of the long lists draws what the row widget draws, where it draws it.
@@ -397,9 +398,9 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QColor>("color");
         QTest::newRow("inside") << true << QStringLiteral("Présent")
-                                << QColor::fromRgb(colors::kSuccess);
+                                << QColor::fromRgb(textPair("pill, present").foreground);
         QTest::newRow("exited") << false << QStringLiteral("Sorti")
-                                << QColor::fromRgb(colors::kNeutral);
+                                << QColor::fromRgb(textPair("pill, gone").foreground);
     }
 
     void pillSaysWhetherTheVehicleIsInside() {

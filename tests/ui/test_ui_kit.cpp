@@ -1,25 +1,34 @@
 #include <QCoroTask>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QtTest>
+#include <cmath>
 #include <optional>
 
 #include "app/app_frame.h"
 #include "core/error_hooks.h"
 #include "support/app_look.h"
+#include "support/beside_message.h"
 #include "support/page_window.h"
 #include "ui/animation.h"
 #include "ui/bottom_sheet.h"
+#include "ui/column_scroll.h"
 #include "ui/message_bar.h"
 #include "ui/overlay.h"
 #include "ui/overlay_dialog.h"
 #include "ui/page.h"
 #include "ui/page_navigator.h"
+#include "ui/section_label.h"
+#include "ui/status_pill.h"
+#include "ui/tambelio_theme.h"
 #include "ui/title_bar.h"
 
 using namespace tambelio;
@@ -50,6 +59,63 @@ QColor fill(QWidget* bar) {
 }
 
 using Window = PageWindow;
+
+// The WCAG relative luminance of an opaque colour.
+double luminance(const QColor& color) {
+    const auto linear = [](int channel) {
+        const double c = channel / 255.0;
+        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(color.red()) + 0.7152 * linear(color.green()) +
+           0.0722 * linear(color.blue());
+}
+
+double contrast(const QColor& a, const QColor& b) {
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// A translucent text colour as seen on its opaque background.
+QColor seen(QRgb text, QRgb background) {
+    const double a = qAlpha(text) / 255.0;
+    const auto mix = [a](int t, int b) { return qRound(t * a + b * (1.0 - a)); };
+    return QColor(mix(qRed(text), qRed(background)), mix(qGreen(text), qGreen(background)),
+                  mix(qBlue(text), qBlue(background)));
+}
+
+// What `widget` really paints, on `fill` where it paints nothing: the colour at `at`, and
+// the colour farthest from it, which is its text's.
+struct Drawn {
+    QColor background;
+    QColor text;
+};
+Drawn drawn(QWidget& widget, QRgb fill, QPoint at) {
+    QImage image(widget.size(), QImage::Format_ARGB32);
+    image.fill(QColor::fromRgb(fill));
+    widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    Drawn result{image.pixelColor(at), image.pixelColor(at)};
+    int farthest = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            const int d = std::abs(c.red() - result.background.red()) +
+                          std::abs(c.green() - result.background.green()) +
+                          std::abs(c.blue() - result.background.blue());
+            if (d > farthest) {
+                farthest = d;
+                result.text = c;
+            }
+        }
+    }
+    return result;
+}
+
+bool close(const QColor& a, const QColor& b, int tolerance) {
+    return std::abs(a.red() - b.red()) <= tolerance &&
+           std::abs(a.green() - b.green()) <= tolerance &&
+           std::abs(a.blue() - b.blue()) <= tolerance;
+}
 
 }  // namespace
 
@@ -261,7 +327,7 @@ private slots:
         QCOMPARE(failure->parentWidget(), frame.column());
         QVERIFY(frame.column()->rect().contains(failure->geometry()));
         QCOMPARE(failure->property("kind").toString(), QStringLiteral("failure"));
-        QCOMPARE(fill(failure), QColor(0xDC, 0x26, 0x26));
+        QCOMPARE(fill(failure), QColor::fromRgb(textPair("message bar, failure").background));
         QCOMPARE(MessageBar::current(page), failure);
 
         // A new message replaces the one shown.
@@ -271,11 +337,229 @@ private slots:
         QVERIFY(replaced.isNull() || replaced->isHidden());
         QCOMPARE(MessageBar::current(page), success);
         QCOMPARE(success->text(), QStringLiteral("Ticket réimprimé"));
-        QCOMPARE(fill(success), QColor(0x16, 0xA3, 0x4A));
+        QCOMPARE(fill(success), QColor::fromRgb(textPair("message bar").background));
         QPointer<MessageBar> gone = success;
         QTRY_VERIFY(gone.isNull());
         QCOMPARE(MessageBar::current(page), nullptr);
     }
+
+    void messageBarKeepsClearOfFixedButtons() {
+        AppFrame frame;
+        frame.resize(560, 940);
+        // A page as the entry page builds it: a scrolling form and a fixed row of buttons.
+        auto* page = new QWidget;
+        auto* form = new QWidget;
+        auto* formLayout = new QVBoxLayout(form);
+        QPushButton* lastScrolled = nullptr;
+        for (int i = 0; i < 30; ++i) {
+            lastScrolled = new QPushButton(QStringLiteral("Option %1").arg(i), form);
+            formLayout->addWidget(lastScrolled);
+        }
+        auto* finish = new QPushButton(QStringLiteral("Terminer"), page);
+        finish->setObjectName(QStringLiteral("finish"));
+        auto* print = new QPushButton(QStringLiteral("Imprimer"), page);
+        print->setObjectName(QStringLiteral("print"));
+        auto* row = new QHBoxLayout;
+        row->addWidget(finish, 1);
+        row->addWidget(print, 2);
+        auto* layout = new QVBoxLayout(page);
+        QScrollArea* scroll = columnScroll(form);
+        layout->addWidget(scroll, 1);
+        layout->addLayout(row);
+        frame.setPage(page);
+        frame.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        const int columnBottom = frame.column()->height();
+
+        MessageBar* bar = showMessage(page,
+                                      QStringLiteral("Ticket client non imprimé : Aucune "
+                                                     "imprimante choisie. Ouvrez Réglages › "
+                                                     "Imprimante."),
+                                      MessageKind::failure);
+        QVERIFY2(coveredBy(bar, finish).isEmpty(), qPrintable(coveredBy(bar, finish)));
+        QVERIFY2(coveredBy(bar, print).isEmpty(), qPrintable(coveredBy(bar, print)));
+        // Right above the row; what can still scroll up may pass under it.
+        QCOMPARE(bar->geometry().bottom() + 1 + 8, finish->mapTo(frame.column(), QPoint()).y());
+        QVERIFY(scroll->verticalScrollBar()->maximum() > 0);
+
+        // At the end of the form its last button can go no higher: the bar keeps clear of it.
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        const auto endClear = [&] {
+            return coveredBy(bar, lastScrolled) + coveredBy(bar, finish) + coveredBy(bar, print);
+        };
+        QTRY_VERIFY2(endClear().isEmpty(), qPrintable(endClear()));
+        scroll->verticalScrollBar()->setValue(0);
+        QTRY_COMPARE(bar->geometry().bottom() + 1 + 8, finish->mapTo(frame.column(), QPoint()).y());
+
+        // A button that comes while the bar shows pushes it up too.
+        auto* later = new QPushButton(QStringLiteral("Réimprimer"), page);
+        later->setObjectName(QStringLiteral("later"));
+        layout->addWidget(later);
+        // It follows once the page has laid itself out again.
+        const auto allClear = [&] {
+            return coveredBy(bar, later) + coveredBy(bar, finish) + coveredBy(bar, print);
+        };
+        QTRY_VERIFY2(allClear().isEmpty(), qPrintable(allClear()));
+
+        // Once the buttons are gone the bar goes back to the bottom of the column.
+        for (QWidget* button : {static_cast<QWidget*>(finish), static_cast<QWidget*>(print),
+                                static_cast<QWidget*>(later)}) {
+            button->hide();
+        }
+        QTRY_COMPARE(bar->geometry().bottom() + 1, columnBottom - 16);
+    }
+
+    void messageBarSitsAboveASheetsButtons() {
+        Window window;
+        auto* content = new QWidget;
+        auto* reprint = new QPushButton(QStringLiteral("Réimprimer"), content);
+        reprint->setObjectName(QStringLiteral("sheet-reprint"));
+        auto* exit = new QPushButton(QStringLiteral("Valider la sortie"), content);
+        exit->setObjectName(QStringLiteral("sheet-exit"));
+        auto* row = new QHBoxLayout(content);
+        row->addWidget(reprint, 1);
+        row->addWidget(exit, 2);
+        auto sheet = showBottomSheet(window.navigator, content);
+        MessageBar* bar = showMessage(content, QStringLiteral("Ticket client réimprimé"));
+        QVERIFY2(coveredBy(bar, reprint).isEmpty(), qPrintable(coveredBy(bar, reprint)));
+        QVERIFY2(coveredBy(bar, exit).isEmpty(), qPrintable(coveredBy(bar, exit)));
+        // The bar is still on top of the sheet, where it can be read.
+        QCOMPARE(window.frame.childAt(bar->mapTo(&window.frame, bar->rect().center())) == bar ||
+                     bar->isAncestorOf(
+                         window.frame.childAt(bar->mapTo(&window.frame, bar->rect().center()))),
+                 true);
+        Overlay::of(content)->close();
+    }
+
+    void textPairsReachTheirContrast_data() {
+        QTest::addColumn<QColor>("text");
+        QTest::addColumn<QColor>("background");
+        QTest::addColumn<bool>("large");
+        QVERIFY(textPairs().size() > 50);
+        for (const TextPair& pair : textPairs()) {
+            QVERIFY2(qAlpha(pair.background) == 255, pair.name.data());
+            QTest::newRow(pair.name.data()) << seen(pair.foreground, pair.background)
+                                            << QColor::fromRgb(pair.background) << pair.large;
+        }
+    }
+    void textPairsReachTheirContrast() {
+        QFETCH(QColor, text);
+        QFETCH(QColor, background);
+        QFETCH(bool, large);
+        const double ratio = contrast(text, background);
+        QVERIFY2(ratio >= (large ? 3.0 : 4.5), qPrintable(QStringLiteral("%1 on %2: %3")
+                                                              .arg(text.name(), background.name())
+                                                              .arg(ratio, 0, 'f', 2)));
+    }
+
+    // The pairs are what the style sheet and the kit really paint, not a copy beside them.
+    void textPairsAreTheOnesDrawn_data() {
+        QTest::addColumn<QString>("pair");
+        for (const char* name :
+             {"button", "amber button", "outlined button", "danger button", "success button",
+              "chip", "chip, chosen", "vehicle chip, moto", "vehicle chip, velo", "message bar",
+              "message bar, failure", "error box", "scan field, read-only", "pill, present",
+              "pill, gone", "section title", "gradient error", "dialog message"}) {
+            QTest::newRow(name) << QString::fromLatin1(name);
+        }
+    }
+    void textPairsAreTheOnesDrawn() {
+        QFETCH(QString, pair);
+        const TextPair& expected = textPair(pair.toStdString());
+        QCOMPARE(QString::fromUtf8(expected.name.data(), qsizetype(expected.name.size())), pair);
+        QWidget host;
+        host.resize(420, 300);
+        QWidget* widget = nullptr;
+        QPoint at(6, 0);
+        // What lies below the widget: the pair's background unless it paints a translucent one.
+        QRgb below = expected.background;
+        auto button = [&](const char* variant, const char* property = nullptr,
+                          const char* value = nullptr) {
+            auto* b = new QPushButton(QStringLiteral("Valider la sortie"), &host);
+            if (variant != nullptr) {
+                b->setProperty("variant", QString::fromLatin1(variant));
+            }
+            if (property != nullptr) {
+                b->setProperty(property, QString::fromLatin1(value));
+                b->setCheckable(true);
+                b->setChecked(true);
+            }
+            return b;
+        };
+        if (pair == u"button") {
+            widget = button(nullptr);
+        } else if (pair == u"amber button") {
+            widget = button("amber");
+        } else if (pair == u"outlined button") {
+            widget = button("outlined");
+        } else if (pair == u"danger button") {
+            widget = button("danger");
+        } else if (pair == u"success button") {
+            widget = button("success");
+        } else if (pair == u"chip") {
+            widget = button(nullptr, "chip", "true");
+            static_cast<QPushButton*>(widget)->setChecked(false);
+        } else if (pair == u"chip, chosen") {
+            widget = button(nullptr, "chip", "true");
+        } else if (pair == u"vehicle chip, moto") {
+            widget = button(nullptr, "vehicle", "moto");
+            widget->setProperty("chip", true);
+        } else if (pair == u"vehicle chip, velo") {
+            widget = button(nullptr, "vehicle", "velo");
+            widget->setProperty("chip", true);
+        } else if (pair.startsWith(u"message bar")) {
+            widget = showMessage(
+                &host, QStringLiteral("Ticket client réimprimé"),
+                pair.endsWith(u"failure") ? MessageKind::failure : MessageKind::success);
+        } else if (pair == u"error box") {
+            auto* label = new QLabel(QStringLiteral("Imprimante injoignable"), &host);
+            label->setProperty("errorBox", true);
+            widget = label;
+            at = QPoint(3, 0);
+        } else if (pair == u"scan field, read-only") {
+            auto* field = new QLineEdit(QStringLiteral("PGA-000001-C"), &host);
+            field->setObjectName(QStringLiteral("scan-field"));
+            field->setReadOnly(true);
+            widget = field;
+            at = QPoint(20, 0);
+        } else if (pair.startsWith(u"pill")) {
+            widget = new StatusPill(pair.endsWith(u"present"), &host);
+            at = QPoint(4, 0);
+            below = 0xFFFFFFFF;  // rows are white
+        } else if (pair == u"section title") {
+            widget = new SectionLabel(QStringLiteral("Dernières entrées"), nullptr, &host);
+            at = QPoint(0, 0);
+        } else if (pair == u"gradient error") {
+            host.setProperty("onGradient", true);
+            auto* label = new QLabel(QStringLiteral("Les deux codes sont différents."), &host);
+            label->setObjectName(QStringLiteral("setup-error"));
+            widget = label;
+            at = QPoint(0, 0);
+        } else if (pair == u"dialog message") {
+            auto* label = new QLabel(QStringLiteral("Vérifiez la plaque du véhicule."), &host);
+            label->setObjectName(QStringLiteral("dialog-message"));
+            widget = label;
+            at = QPoint(0, 0);
+        }
+        QVERIFY(widget != nullptr);
+        widget->ensurePolished();
+        if (qobject_cast<MessageBar*>(widget) == nullptr) {
+            widget->resize(widget->sizeHint().expandedTo(QSize(120, 30)));
+        }
+        if (at.y() == 0) {
+            at.setY(widget->height() / 2);
+        }
+        const Drawn seenOnScreen = drawn(*widget, below, at);
+        // Translucent fills may round one step apart.
+        QVERIFY2(close(seenOnScreen.background, QColor::fromRgb(expected.background), 1),
+                 qPrintable(seenOnScreen.background.name()));
+        const QColor text = seen(expected.foreground, expected.background);
+        QVERIFY2(close(seenOnScreen.text, text, 12),
+                 qPrintable(seenOnScreen.text.name() + QStringLiteral(" drawn, ") + text.name() +
+                            QStringLiteral(" listed")));
+    }
+
+    void styleSheetNamesOnlyKnownColours() { QVERIFY(!buildParkTheme().contains(u'@')); }
 
     void messageBarStaysFourSecondsByDefault() {
         QWidget host;
