@@ -1,9 +1,11 @@
 // Storage at scale: the session store's queries on a five-year file (about 1,000,000 stays)
 // and on the last 20 days of the same data (about 10,000), "now" at 18:00 on the last day.
+// With --ten-million, the numbering and the insert also run on a file ten times busier
+// (about 10,000,000 stays, 3 GB, some minutes to build).
 //
-//   bench_storage [--data-dir=DIR] [Google Benchmark flags]
+//   bench_storage [--data-dir=DIR] [--ten-million] [Google Benchmark flags]
 //
-// The two files are built once in DIR (default: $TMPDIR/tambelio-bench) and reused.
+// The files are built once in DIR (default: $TMPDIR/tambelio-bench) and reused.
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
@@ -11,6 +13,7 @@
 
 #include <QDir>
 #include <QStandardPaths>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -28,6 +31,7 @@ const LocalDateTime kNow = LocalDateTime::fromParts(2026, 12, 15, 18);
 
 struct Loaded {
     const char* label;
+    bool everything = true;  // every query, or only the numbering and the insert
     Dataset data;
     std::unique_ptr<ParkSessionStore> store;
 };
@@ -78,6 +82,9 @@ void registerAll(Loaded& f) {
         // Leaves the file as it was built.
         f.data.db->exec("DELETE FROM parking_sessions WHERE ticket_number = 'BENCH-000001'");
     });
+    if (!f.everything) {
+        return;
+    }
     add("findByTicket", [&f](benchmark::State& st) {
         for (auto _ : st) {
             benchmark::DoNotOptimize(f.store->findByTicket(f.data.someTicket));
@@ -186,12 +193,16 @@ public:
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
-        std::printf("\n%-28s %14s %14s %8s\n", "median (ms)", "10k stays", "1M stays", "1M/10k");
+        std::printf("\n%-28s %14s %14s %8s %14s\n", "median (ms)", "10k stays", "1M stays",
+                    "1M/10k", "10M stays");
         for (const auto& [op, files] : m_medians) {
-            const double small = files.count("10k") ? files.at("10k") / 1000.0 : 0;
-            const double large = files.count("1M") ? files.at("1M") / 1000.0 : 0;
-            std::printf("%-28s %14.3f %14.3f %8.2f\n", op.c_str(), small, large,
-                        small > 0 ? large / small : 0.0);
+            const auto ms = [&files](const char* file) {
+                return files.count(file) ? files.at(file) / 1000.0 : 0.0;
+            };
+            const double small = ms("10k");
+            const double large = ms("1M");
+            std::printf("%-28s %14.3f %14.3f %8.2f %14.3f\n", op.c_str(), small, large,
+                        small > 0 ? large / small : 0.0, ms("10M"));
         }
         if (m_medians.count("stats") && m_medians.count("stats_straightforward")) {
             for (const char* file : {"10k", "1M"}) {
@@ -212,20 +223,39 @@ private:
 int main(int argc, char** argv) {
     QString dir;
     std::vector<char*> args = takeDataDirectory(argc, argv, dir);
+    const auto tenMillion = std::find_if(args.begin(), args.end(), [](const char* arg) {
+        return std::strcmp(arg, "--ten-million") == 0;
+    });
+    const bool withTenMillion = tenMillion != args.end();
+    if (withTenMillion) {
+        args.erase(tenMillion);
+    }
     // As the application does at start.
     keepFreedMemoryForReuse();
     int count = static_cast<int>(args.size());
     benchmark::Initialize(&count, args.data());
 
-    for (const auto& [label, days] : {std::pair{"10k", 20}, std::pair{"1M", 5 * 365 + 1}}) {
+    struct File {
+        const char* label;
+        int days;
+        int staysPerDay;
+        bool everything;
+    };
+    std::vector<File> files{{"10k", 20, 548, true}, {"1M", 5 * 365 + 1, 548, true}};
+    if (withTenMillion) {
+        files.push_back({"10M", 5 * 365 + 1, 5480, false});
+    }
+    for (const File& file : files) {
         auto f = std::make_unique<Loaded>();
-        f->label = label;
-        f->data = openDataset(
-            {dir + QStringLiteral("/stays_%1.db").arg(QLatin1String(label)), days, kNow});
+        f->label = file.label;
+        f->everything = file.everything;
+        f->data = openDataset({dir + QStringLiteral("/stays_%1.db").arg(QLatin1String(file.label)),
+                               file.days, kNow, file.staysPerDay});
         f->store = std::make_unique<ParkSessionStore>(*f->data.db, f->data.mainParking,
                                                       QStringLiteral("bench001"),
                                                       QStringLiteral("A"), QStringLiteral("Awa"));
-        std::fprintf(stderr, "%s : %lld séjours\n", label, static_cast<long long>(f->data.stays));
+        std::fprintf(stderr, "%s : %lld séjours\n", file.label,
+                     static_cast<long long>(f->data.stays));
         g_files.push_back(std::move(f));
     }
     for (auto& f : g_files) {

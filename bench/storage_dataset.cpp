@@ -18,7 +18,6 @@ namespace tambelio::bench {
 
 namespace {
 
-constexpr int kStaysPerDay = 548;  // about a million over five years
 const char* const kLetters = "ABCDEFGHJKLMNPRSTUVWXYZ";
 
 QString plate(std::mt19937& random) {
@@ -102,14 +101,14 @@ void build(const DatasetSpec& shape) {
     static const Money kPrices[] = {100, 300, 200, 50};
     for (int d = totalDays - 1; d >= 0; --d) {
         const LocalDateTime day = lastDay.addDays(-d);
-        std::vector<int> minutes(kStaysPerDay);
+        std::vector<int> minutes(static_cast<std::size_t>(shape.staysPerDay));
         // Opening hours 06:00–22:00; the last day stops at "now".
         const int span = d == 0 ? 12 * 60 : 16 * 60;
         for (int& m : minutes) {
             m = 6 * 60 + static_cast<int>(random() % span);
         }
         std::sort(minutes.begin(), minutes.end());
-        for (int i = 0; i < kStaysPerDay; ++i) {
+        for (int i = 0; i < shape.staysPerDay; ++i) {
             const int pick = static_cast<int>(random() % 100);
             int acc = 0;
             const Meta* meta = &parkings.back();

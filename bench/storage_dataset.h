@@ -19,6 +19,7 @@ struct DatasetSpec {
     QString path;
     int days = 0;  // how many days up to `now`, whose day is the last
     LocalDateTime now;
+    int staysPerDay = 548;  // about a million over five years
 };
 
 struct Dataset {

@@ -5,6 +5,7 @@
 #include <SQLiteCpp/Transaction.h>
 
 #include "core/errors.h"
+#include "core/ticket_counter.h"
 
 namespace tambelio {
 
@@ -58,8 +59,8 @@ struct SpeedIndex {
 };
 
 constexpr SpeedIndex kSpeedIndexes[] = {
-    // Ticket numbering counts "PGA-%" with LIKE, which ignores ASCII case: a NOCASE index lets
-    // SQLite read just that range.
+    // A ticket prefix the counts cannot answer is counted with LIKE "PGA-%", which ignores
+    // ASCII case: a NOCASE index lets SQLite read just that range.
     {"idx_sessions_ticket_nocase", "ON parking_sessions(ticket_number COLLATE NOCASE)"},
     // The open stays of a parking: the inside figure and list.
     {"idx_sessions_open", "ON parking_sessions(parking_id, entered_at) WHERE exited_at IS NULL"},
@@ -73,10 +74,17 @@ void createSpeedIndexes(SQLite::Database& db) {
     }
 }
 
-// Queries name these indexes, so every opening ends with them, whatever its path: a file
-// migrated before they existed or restamped from a later version gets them once; one that has
-// them runs no schema statement.
-void addMissingSpeedIndexes(SQLite::Database& db) {
+bool hasVersion2Sessions(SQLite::Database& db) {
+    QStringList columns;
+    for (const QString& name : tableColumns(db, QStringLiteral("parking_sessions"))) {
+        columns << name.toLower();
+    }
+    return columns.contains(u"parking_id") && columns.contains(u"exited_at") &&
+           columns.contains(u"amount") && columns.contains(u"vehicle_type") &&
+           columns.contains(u"ticket_number");
+}
+
+bool speedIndexesMissing(SQLite::Database& db) {
     SQLite::Statement existing(db, "SELECT name FROM sqlite_master WHERE type = 'index'");
     QStringList names;
     while (existing.executeStep()) {
@@ -86,21 +94,27 @@ void addMissingSpeedIndexes(SQLite::Database& db) {
     for (const SpeedIndex& index : kSpeedIndexes) {
         missing |= !names.contains(QLatin1String(index.name));
     }
-    if (!missing) {
+    return missing;
+}
+
+// Queries need these indexes and the ticket counts, so every opening ends with them, whatever
+// its path: a file migrated before they existed, restamped from a later version or written
+// since by an older release gets them once; one that has them runs no schema statement.
+void addMissingSchemaParts(SQLite::Database& db) {
+    const bool indexesMissing = speedIndexesMissing(db);
+    if (!indexesMissing && hasTicketPrefixCounts(db)) {
         return;
     }
-    // A file stamped 2 without the columns these indexes need is left as it is.
-    QStringList columns;
-    for (const QString& name : tableColumns(db, QStringLiteral("parking_sessions"))) {
-        columns << name.toLower();
+    // A file stamped 2 without the columns these parts need is left as it is.
+    if (!hasVersion2Sessions(db)) {
+        return;
     }
-    const bool complete = columns.contains(u"parking_id") && columns.contains(u"exited_at") &&
-                          columns.contains(u"amount") && columns.contains(u"vehicle_type");
-    if (complete) {
+    if (indexesMissing) {
         SQLite::Transaction transaction(db);
         createSpeedIndexes(db);
         transaction.commit();
     }
+    ensureTicketPrefixCounts(db);
 }
 
 void upgradeToVersion2(SQLite::Database& db) {
@@ -141,6 +155,7 @@ void upgradeToVersion2(SQLite::Database& db) {
         "active INTEGER NOT NULL DEFAULT 1)");
     db.exec("CREATE TABLE IF NOT EXISTS app_meta (key TEXT PRIMARY KEY, value TEXT)");
     createSpeedIndexes(db);
+    ensureTicketPrefixCounts(db);
 }
 
 // Reads the last row of every table: a file cut short fails here, at start-up, with SQLite's
@@ -209,6 +224,8 @@ std::unique_ptr<SQLite::Database> openParkDatabase(const QString& path) {
                                                  SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
     db->setBusyTimeout(kBusyTimeoutMs);
     db->exec("PRAGMA foreign_keys = ON");
+    // A row replaced by INSERT OR REPLACE is deleted: its delete trigger must fire too.
+    db->exec("PRAGMA recursive_triggers = ON");
 
     const int version = userVersion(*db);
     if (version != kSchemaVersion) {
@@ -222,7 +239,7 @@ std::unique_ptr<SQLite::Database> openParkDatabase(const QString& path) {
         db->exec("PRAGMA user_version = " + std::to_string(kSchemaVersion));
         transaction.commit();
     }
-    addMissingSpeedIndexes(*db);
+    addMissingSchemaParts(*db);
     checkReadable(*db);
     return db;
 }

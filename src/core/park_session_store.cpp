@@ -8,6 +8,7 @@
 #include "core/db_bind.h"
 #include "core/errors.h"
 #include "core/text_format.h"
+#include "core/ticket_counter.h"
 
 namespace tambelio {
 
@@ -134,13 +135,7 @@ ParkSessionStore::ParkSessionStore(SQLite::Database& db, Parking parking, QStrin
 
 QString ParkSessionStore::nextTicketBase() const {
     const QString prefix = m_parking.code + m_deviceLetter;
-    // LIKE ignores ASCII case, and so does the NOCASE index that answers it: numbers written
-    // in another letter case still count, so none is ever issued twice.
-    SQLite::Statement count(m_db,
-                            "SELECT COUNT(*) FROM parking_sessions WHERE ticket_number LIKE ?");
-    bindText(count, 1, prefix + QStringLiteral("-%"));
-    count.executeStep();
-    const std::int64_t n = count.getColumn(0).getInt64();
+    const std::int64_t n = countTicketsWithPrefix(m_db, prefix);
     return prefix + u'-' + QString::number(n + 1).rightJustified(6, u'0');
 }
 

@@ -477,6 +477,8 @@ QCoro::Task<void> VehicleEntryScreen::save() {
         setWorking(false);
         co_return;
     }
+    // The ticket goes to the spooler first: the next step is built while it prints.
+    QCoro::Task<std::optional<QString>> job = startClientTicket();
     setFocusProxy(nullptr);
     m_phaseTwo = buildPhaseTwo();
     m_phases->addWidget(m_phaseTwo);
@@ -486,7 +488,7 @@ QCoro::Task<void> VehicleEntryScreen::save() {
     refreshPhaseTwo();
 
     QPointer<VehicleEntryScreen> self(this);
-    QCoro::Task<void> print = printClient();
+    QCoro::Task<void> print = clientTicketDone(std::move(job));
     co_await std::move(print);
     if (self) {
         setWorking(false);
@@ -494,10 +496,18 @@ QCoro::Task<void> VehicleEntryScreen::save() {
 }
 
 QCoro::Task<void> VehicleEntryScreen::printClient() {
-    QPointer<VehicleEntryScreen> self(this);
     setWorking(true);
+    QCoro::Task<void> print = clientTicketDone(startClientTicket());
+    co_await std::move(print);
+}
+
+QCoro::Task<std::optional<QString>> VehicleEntryScreen::startClientTicket() {
     std::vector<TicketDocument> tickets{TicketBuilder(m_settings).buildClient(*m_saved)};
-    QCoro::Task<std::optional<QString>> job = m_printer.tryPrintTickets(std::move(tickets));
+    return m_printer.tryPrintTickets(std::move(tickets));
+}
+
+QCoro::Task<void> VehicleEntryScreen::clientTicketDone(QCoro::Task<std::optional<QString>> job) {
+    QPointer<VehicleEntryScreen> self(this);
     const std::optional<QString> failure = co_await std::move(job);
     if (!self) {
         co_return;

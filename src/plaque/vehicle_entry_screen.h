@@ -67,6 +67,10 @@ private:
 
     QCoro::Task<void> save();
     QCoro::Task<void> printClient();
+    // Builds the client ticket and hands it to the printer; the task runs at once.
+    QCoro::Task<std::optional<QString>> startClientTicket();
+    // Waits for that job, then shows its outcome.
+    QCoro::Task<void> clientTicketDone(QCoro::Task<std::optional<QString>> job);
     QCoro::Task<void> printSecondary();
     void finishWith(const std::optional<QString>& message);
 

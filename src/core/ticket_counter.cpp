@@ -1,0 +1,115 @@
+#include "core/ticket_counter.h"
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Savepoint.h>
+#include <SQLiteCpp/Statement.h>
+
+#include <array>
+
+#include "core/db_bind.h"
+
+namespace tambelio {
+
+namespace {
+
+// Only SQL that any SQLite since 2012 understands: the triggers run in every program that
+// opens the file.
+constexpr const char* kCreateTable =
+    "CREATE TABLE ticket_prefix_counts (prefix TEXT PRIMARY KEY, n INTEGER NOT NULL)";
+
+// The counted key of a row: its ticket number's text before the first dash.
+std::string key(const std::string& row) {
+    return "substr(" + row + ".ticket_number, 1, instr(" + row + ".ticket_number, '-') - 1)";
+}
+
+std::string hasDash(const std::string& row) {
+    return "instr(" + row + ".ticket_number, '-') > 0";
+}
+
+// No conflict clause: a statement's OR REPLACE or OR IGNORE would override it inside the
+// trigger it fires.
+std::string counted(const std::string& row) {
+    return "INSERT INTO ticket_prefix_counts (prefix, n) SELECT " + key(row) + ", 0 WHERE " +
+           hasDash(row) +
+           " AND NOT EXISTS (SELECT 1 FROM ticket_prefix_counts WHERE prefix = " + key(row) +
+           "); UPDATE ticket_prefix_counts SET n = n + 1 WHERE " + hasDash(row) +
+           " AND prefix = " + key(row) + "; ";
+}
+
+std::string uncounted(const std::string& row) {
+    return "UPDATE ticket_prefix_counts SET n = n - 1 WHERE " + hasDash(row) +
+           " AND prefix = " + key(row) + "; DELETE FROM ticket_prefix_counts WHERE n = 0 AND " +
+           hasDash(row) + " AND prefix = " + key(row) + "; ";
+}
+
+struct Trigger {
+    const char* name;
+    std::string definition;
+};
+
+std::array<Trigger, 3> triggers() {
+    return {{
+        {"ticket_prefix_count_insert",
+         "AFTER INSERT ON parking_sessions BEGIN " + counted("NEW") + "END"},
+        {"ticket_prefix_count_delete",
+         "AFTER DELETE ON parking_sessions BEGIN " + uncounted("OLD") + "END"},
+        {"ticket_prefix_count_update",
+         "AFTER UPDATE OF ticket_number ON parking_sessions WHEN OLD.ticket_number IS NOT "
+         "NEW.ticket_number BEGIN " +
+             uncounted("OLD") + counted("NEW") + "END"},
+    }};
+}
+
+}  // namespace
+
+bool hasTicketPrefixCounts(SQLite::Database& db) {
+    SQLite::Statement present(db,
+                              "SELECT COUNT(*) FROM sqlite_master WHERE (type = 'table' AND name "
+                              "= 'ticket_prefix_counts') OR (type = 'trigger' AND name IN (?, ?, "
+                              "?) AND tbl_name = 'parking_sessions')");
+    const auto all = triggers();
+    int index = 1;
+    for (const Trigger& trigger : all) {
+        present.bind(index++, trigger.name);
+    }
+    present.executeStep();
+    return present.getColumn(0).getInt() == 1 + static_cast<int>(all.size());
+}
+
+void ensureTicketPrefixCounts(SQLite::Database& db) {
+    if (hasTicketPrefixCounts(db)) {
+        return;
+    }
+    // A part missing means the counts may have missed writes: everything is built again.
+    // A savepoint: this also runs inside the schema upgrade's transaction.
+    SQLite::Savepoint savepoint(db, "ticket_prefix_counts");
+    const auto all = triggers();
+    for (const Trigger& trigger : all) {
+        db.exec(std::string("DROP TRIGGER IF EXISTS ") + trigger.name);
+    }
+    db.exec("DROP TABLE IF EXISTS ticket_prefix_counts");
+    db.exec(kCreateTable);
+    db.exec(
+        "INSERT INTO ticket_prefix_counts (prefix, n) "
+        "SELECT substr(ticket_number, 1, instr(ticket_number, '-') - 1), COUNT(*) "
+        "FROM parking_sessions WHERE instr(ticket_number, '-') > 0 GROUP BY 1");
+    for (const Trigger& trigger : all) {
+        db.exec(std::string("CREATE TRIGGER ") + trigger.name + " " + trigger.definition);
+    }
+    savepoint.release();
+}
+
+std::int64_t countTicketsWithPrefix(SQLite::Database& db, const QString& prefix) {
+    // A number matches when its text before the first dash equals the prefix under LIKE's
+    // own comparison. That holds only for a prefix without dash or LIKE wildcard; any other is
+    // counted over the stays themselves.
+    const bool keyed = !prefix.contains(u'-') && !prefix.contains(u'%') && !prefix.contains(u'_');
+    SQLite::Statement count(
+        db, keyed ? "SELECT COALESCE(SUM(n), 0) FROM ticket_prefix_counts WHERE prefix LIKE ?"
+                  : "SELECT COUNT(*) FROM parking_sessions WHERE ticket_number LIKE ?");
+    bindText(count, 1, keyed ? prefix : prefix + QStringLiteral("-%"));
+    count.executeStep();
+    return count.getColumn(0).getInt64();
+}
+
+}  // namespace tambelio
