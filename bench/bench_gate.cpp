@@ -202,8 +202,7 @@ int main(int argc, char** argv) {
     int count = static_cast<int>(args.size());
     QApplication app(count, args.data());
     benchmark::Initialize(&count, args.data());
-    registerParkFonts();
-    app.setStyleSheet(buildParkTheme());
+    applyParkLook(app);
 
     BenchQueue queue(QStringLiteral("Caisse_banc"));
     if (!queue.start()) {

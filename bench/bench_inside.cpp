@@ -249,8 +249,7 @@ int main(int argc, char** argv) {
     int count = static_cast<int>(args.size());
     QApplication app(count, args.data());
     benchmark::Initialize(&count, args.data());
-    registerParkFonts();
-    app.setStyleSheet(buildParkTheme());
+    applyParkLook(app);
 
     auto services = std::make_unique<Services>();
     services->data = openDataset({dir + QStringLiteral("/inside_10k.db"), 25, kNow});

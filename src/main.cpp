@@ -12,7 +12,6 @@
 #include "core/instance_lock.h"
 #include "core/memory_policy.h"
 #include "init_services.h"
-#include "ui/keyboard_focus.h"
 #include "ui/tambelio_theme.h"
 
 #define TAMBELIO_APP_EXPORT extern "C" __attribute__((visibility("default")))
@@ -27,9 +26,7 @@ TAMBELIO_APP_EXPORT QWidget* tambelio_app_main(int argc, const char* const* argv
     (void)argc;
     (void)argv;
     keepFreedMemoryForReuse();
-    registerParkFonts();
-    qApp->setStyleSheet(buildParkTheme());
-    installKeyboardFocus(*qApp);
+    applyParkLook(*qApp);
 
     // Held for the life of the process, across "Réessayer": the gate keeps it in its
     // start function.

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <array>
 
+#include "ui/keyboard_focus.h"
+
 namespace tambelio {
 
 namespace {
@@ -382,6 +384,13 @@ const TextPair& textPair(std::string_view name) {
     const auto found = std::find_if(kTextPairs.begin(), kTextPairs.end(),
                                     [name](const TextPair& pair) { return pair.name == name; });
     return found != kTextPairs.end() ? *found : kNone;
+}
+
+bool applyParkLook(QApplication& app) {
+    const bool fonts = registerParkFonts();
+    app.setStyleSheet(buildParkTheme());
+    installKeyboardFocus(app);
+    return fonts;
 }
 
 }  // namespace tambelio

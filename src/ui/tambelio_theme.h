@@ -7,6 +7,8 @@
 #include <span>
 #include <string_view>
 
+class QApplication;
+
 namespace tambelio {
 
 // Colour roles of the application's single light look.
@@ -81,5 +83,9 @@ QString iconFontFamily();
 
 // The application's style sheet.
 QString buildParkTheme();
+
+// What the application sets up before its first screen: the fonts, the style sheet and the
+// keyboard rules. False when a font could not be loaded.
+bool applyParkLook(QApplication& app);
 
 }  // namespace tambelio

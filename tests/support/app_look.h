@@ -3,7 +3,6 @@
 #include <QApplication>
 
 #include "ui/animation.h"
-#include "ui/keyboard_focus.h"
 #include "ui/tambelio_theme.h"
 
 namespace tambelio::testing {
@@ -12,10 +11,7 @@ namespace tambelio::testing {
 // Animations are instant in widget tests. False when a bundled font could not be loaded.
 inline bool applyAppLook() {
     anim::setInstant(true);
-    const bool fonts = registerParkFonts();
-    qApp->setStyleSheet(buildParkTheme());
-    installKeyboardFocus(*qApp);
-    return fonts;
+    return applyParkLook(*qApp);
 }
 
 }  // namespace tambelio::testing
