@@ -22,24 +22,14 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QSettings>
-#include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
 
 #include "app/app_frame.h"
 #include "app/inside_screen.h"
 #include "core/app_controller.h"
-#include "core/auth.h"
-#include "core/memory_policy.h"
 #include "core/park_session_store.h"
-#include "core/park_store.h"
-#include "plaque/plate_ocr_service.h"
-#include "plaque/plate_parser.h"
-#include "plaque/plate_photo_store.h"
-#include "storage_dataset.h"
-#include "tickets/bluetooth_printer.h"
-#include "tickets/linux_printer.h"
+#include "screen_bench.h"
 #include "ui/session_list_model.h"
 #include "ui/session_list_view.h"
 #include "ui/tambelio_theme.h"
@@ -52,23 +42,7 @@ namespace {
 const LocalDateTime kNow = LocalDateTime::fromParts(2026, 12, 15, 18);
 constexpr int kInside = 10'000;
 
-// Everything the tab needs, as start-up builds it.
-struct Services {
-    Dataset data;
-    std::unique_ptr<ParkStore> store;
-    Clock clock = [] { return kNow; };
-    std::unique_ptr<AuthService> auth;
-    PlateParser parser{PlateParser::standardFormats()};
-    PlateOcrService ocr{parser};
-    QTemporaryDir folder;
-    std::unique_ptr<PlatePhotoStore> photos;
-    std::unique_ptr<QSettings> preferences;
-    std::unique_ptr<BluetoothThermalPrinter> printer;
-    std::unique_ptr<AppController> controller;
-    AppFrame frame;
-};
-
-Services* g_services = nullptr;
+ScreenServices* g_services = nullptr;
 
 // Closes every stay of the parking but its `count` latest entries.
 void leaveInside(SQLite::Database& db, const QString& parkingId, int count) {
@@ -84,36 +58,6 @@ void leaveInside(SQLite::Database& db, const QString& parkingId, int count) {
     reopen.bind(1, parkingId.toStdString());
     reopen.bind(2, count);
     reopen.exec();
-}
-
-// Notes when a widget has been painted.
-class PaintWatch : public QObject {
-public:
-    explicit PaintWatch(QWidget* widget) : m_widget(widget) { widget->installEventFilter(this); }
-    ~PaintWatch() override {
-        if (m_widget) {
-            m_widget->removeEventFilter(this);
-        }
-    }
-    bool painted = false;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == m_widget && event->type() == QEvent::Paint) {
-            painted = true;
-        }
-        return false;
-    }
-
-private:
-    QPointer<QWidget> m_widget;
-};
-
-// Runs the event loop until `watch` saw a paint; the paint has ended when this returns.
-void untilPainted(PaintWatch& watch) {
-    while (!watch.painted) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
 }
 
 InsideScreen* openTab() {
@@ -242,39 +186,22 @@ BENCHMARK(scroll)
 int main(int argc, char** argv) {
     QString dir;
     std::vector<char*> args = takeDataDirectory(argc, argv, dir);
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    keepFreedMemoryForReuse();
+    prepareScreenProcess();
     int count = static_cast<int>(args.size());
     QApplication app(count, args.data());
     benchmark::Initialize(&count, args.data());
     applyParkLook(app);
 
-    auto services = std::make_unique<Services>();
-    services->data = openDataset({dir + QStringLiteral("/inside_10k.db"), 25, kNow});
-    leaveInside(*services->data.db, services->data.mainParking.id, kInside);
-    std::fprintf(stderr, "%lld séjours, %d au parking\n",
-                 static_cast<long long>(services->data.stays), kInside);
-    services->store = std::make_unique<ParkStore>(*services->data.db);
-    services->auth = std::make_unique<AuthService>(*services->store, services->clock);
-    services->photos = std::make_unique<PlatePhotoStore>(services->folder.path(), 7);
-    services->preferences = std::make_unique<QSettings>(
-        services->folder.filePath(QStringLiteral("p.ini")), QSettings::IniFormat);
-    services->printer = std::make_unique<BluetoothThermalPrinter>(
-        std::make_unique<LinuxPrinterApi>(), *services->preferences, services->clock);
-    services->controller =
-        std::make_unique<AppController>(*services->auth, services->ocr, *services->photos,
-                                        *services->printer, *services->store, services->clock);
-    services->controller->load();
-    services->frame.resize(560, 940);
-    services->frame.show();
+    Dataset data = openDataset({dir + QStringLiteral("/inside_10k.db"), 25, kNow});
+    leaveInside(*data.db, data.mainParking.id, kInside);
+    std::fprintf(stderr, "%lld séjours, %d au parking\n", static_cast<long long>(data.stays),
+                 kInside);
+    auto services = std::make_unique<ScreenServices>(std::move(data), kNow);
     g_services = services.get();
 
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     g_services = nullptr;
-    services->frame.setPage(nullptr);
     services.reset();
     return 0;
 }

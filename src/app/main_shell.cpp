@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "app/bottom_nav_bar.h"
+#include "app/history_screen.h"
 #include "app/home_screen.h"
 #include "app/inside_screen.h"
 #include "core/app_controller.h"
@@ -122,6 +123,8 @@ QWidget* MainShell::buildScreen(ShellTab tab) {
             return new HomeScreen(m_controller, [this](int position) { selectTab(position); });
         case ShellTab::inside:
             return new InsideScreen(m_controller);
+        case ShellTab::history:
+            return new HistoryScreen(m_controller);
         default:
             break;
     }

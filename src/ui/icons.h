@@ -54,6 +54,15 @@ inline constexpr char16_t kBlock = 0xe14b;
 inline constexpr char16_t kHelpOutline = 0xe8fd;
 inline constexpr char16_t kQrCode = 0xe00a;
 inline constexpr char16_t kExitToApp = 0xe879;
+inline constexpr char16_t kArrowDropDown = 0xe5c5;
+inline constexpr char16_t kArrowForward = 0xe5c8;
+inline constexpr char16_t kShare = 0xe80d;
+inline constexpr char16_t kPictureAsPdf = 0xe415;
+inline constexpr char16_t kTableChart = 0xe265;
+inline constexpr char16_t kSearchOff = 0xea76;
+inline constexpr char16_t kEventBusy = 0xe615;
+inline constexpr char16_t kDateRange = 0xe916;
+inline constexpr char16_t kChevronLeft = 0xe5cb;
 }  // namespace icons
 
 // The icon font at `pixelSize`.

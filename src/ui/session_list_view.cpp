@@ -96,7 +96,9 @@ SessionRowDelegate::Motion SessionListView::motion(const QModelIndex& index) con
     if (m_ticker.isActive() &&
         !std::binary_search(m_before.begin(), m_before.end(),
                             index.data(SessionListModel::IdRole).toLongLong())) {
-        const qreal elapsed = static_cast<qreal>(m_entering.elapsed() - entranceDelay(index.row()));
+        // Each day's rows arrive one after another from its top.
+        const int position = index.data(SessionListModel::CardPositionRole).toInt();
+        const qreal elapsed = static_cast<qreal>(m_entering.elapsed() - entranceDelay(position));
         const qreal eased = QEasingCurve(QEasingCurve::OutCubic)
                                 .valueForProgress(std::clamp(elapsed / kEnterMs, 0.0, 1.0));
         motion.opacity = eased;

@@ -1,5 +1,6 @@
 #include "ui/session_row_delegate.h"
 
+#include <QAbstractItemView>
 #include <QPainter>
 #include <algorithm>
 
@@ -20,6 +21,21 @@ namespace {
 constexpr int kBorder = 1;   // the card's hairline
 constexpr int kDivider = 1;  // the line above every row but the first
 constexpr qreal kFocusRadius = 14;
+// A day's header: room above it (between two cards) and below it (to its card).
+constexpr int kHeaderAbove = 14;
+constexpr int kHeaderBelow = 8;
+constexpr int kHeaderInset = 4;  // the texts from the card's edges
+constexpr int kNoteAbove = 12;
+
+using RowKind = SessionListModel::RowKind;
+
+RowKind kindOf(const QModelIndex& index) {
+    return static_cast<RowKind>(index.data(SessionListModel::RowKindRole).toInt());
+}
+
+bool isLastRow(const QModelIndex& index) {
+    return index.row() == index.model()->rowCount(index.parent()) - 1;
+}
 }  // namespace
 
 // The row's fonts and their heights, worked out once per base font.
@@ -82,16 +98,58 @@ int SessionRowDelegate::tileHeight(const QFont& base, bool hasPlate) const {
 }
 
 int SessionRowDelegate::topRoom(const QModelIndex& index) const {
-    return index.row() == 0 ? m_margins.top() + kBorder + kCardPadding : kDivider;
+    if (!index.data(SessionListModel::FirstInCardRole).toBool()) {
+        return kDivider;
+    }
+    // Under a day's header the header keeps the room.
+    return (index.row() == 0 ? m_margins.top() : 0) + kBorder + kCardPadding;
 }
 
 int SessionRowDelegate::bottomRoom(const QModelIndex& index) const {
-    const bool last = index.row() == index.model()->rowCount(index.parent()) - 1;
-    return last ? kCardPadding + kBorder + m_margins.bottom() : 0;
+    if (!index.data(SessionListModel::LastInCardRole).toBool()) {
+        return 0;
+    }
+    return kCardPadding + kBorder + (isLastRow(index) ? m_margins.bottom() : 0);
+}
+
+QFont SessionRowDelegate::headerFont(const QFont& base, bool date) {
+    QFont font = base;
+    font.setPixelSize(date ? 14 : 13);
+    font.setWeight(date ? QFont::Bold : QFont::Medium);
+    return font;
+}
+
+QFont SessionRowDelegate::noteFont(const QFont& base) {
+    QFont font = base;
+    font.setPixelSize(12);
+    return font;
+}
+
+QRect SessionRowDelegate::noteTextRect(const QRect& row) const {
+    return QRect(row.left() + m_margins.left(), row.top() + kNoteAbove,
+                 row.width() - m_margins.left() - m_margins.right(), 0);
+}
+
+int SessionRowDelegate::headerHeight(const QFont& base, const QModelIndex& index) const {
+    const int text = std::max(QFontMetrics(headerFont(base, true)).height(),
+                              QFontMetrics(headerFont(base, false)).height());
+    return (index.row() == 0 ? m_margins.top() : kHeaderAbove) + text + kHeaderBelow;
+}
+
+int SessionRowDelegate::noteHeight(const QFont& base, const QModelIndex& index, int width) const {
+    const QRect text = noteTextRect(QRect(0, 0, width, 0));
+    const QRect needed = QFontMetrics(noteFont(base))
+                             .boundingRect(QRect(0, 0, std::max(1, text.width()), 10000),
+                                           Qt::AlignHCenter | Qt::TextWordWrap,
+                                           index.data(SessionListModel::NoteRole).toString());
+    return kNoteAbove + needed.height() + m_margins.bottom();
 }
 
 QRect SessionRowDelegate::tileRect(const QRect& row, const QModelIndex& index,
                                    const QFont& base) const {
+    if (kindOf(index) != RowKind::stay) {
+        return {};
+    }
     const bool hasPlate = index.data(SessionListModel::HasPlateRole).toBool();
     return {row.left() + m_margins.left() + kBorder, row.top() + topRoom(index),
             row.width() - m_margins.left() - m_margins.right() - 2 * kBorder,
@@ -100,6 +158,20 @@ QRect SessionRowDelegate::tileRect(const QRect& row, const QModelIndex& index,
 
 QSize SessionRowDelegate::sizeHint(const QStyleOptionViewItem& option,
                                    const QModelIndex& index) const {
+    const QSize least(m_margins.left() + m_margins.right() + 2 * kBorder, 0);
+    switch (kindOf(index)) {
+        case RowKind::dayHeader:
+            return {least.width(), headerHeight(option.font, index)};
+        case RowKind::note: {
+            // The view lays rows out before it gives them a rect: the note wraps to the
+            // viewport's width.
+            const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
+            const int width = view != nullptr ? view->viewport()->width() : option.rect.width();
+            return {least.width(), noteHeight(option.font, index, width)};
+        }
+        case RowKind::stay:
+            break;
+    }
     const bool hasPlate = index.data(SessionListModel::HasPlateRole).toBool();
     const int height = topRoom(index) + tileHeight(option.font, hasPlate) + bottomRoom(index);
     // The width follows the view.
@@ -111,6 +183,11 @@ void SessionRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     const Fonts& f = fonts(option.font);
     painter->save();
     painter->setClipRect(option.rect);
+    if (kindOf(index) != RowKind::stay) {
+        paintLine(*painter, option.rect, index, option.font);
+        painter->restore();
+        return;
+    }
     paintCard(*painter, option.rect, index);
 
     const QRect tile = tileRect(option.rect, index, option.font);
@@ -140,10 +217,12 @@ void SessionRowDelegate::paintCard(QPainter& painter, const QRect& row,
     // The card's outline runs past the row above and below, so only the first row rounds its
     // top corners and only the last its bottom ones.
     const int reach = kCardRadius + 2;
-    const bool first = index.row() == 0;
-    const bool last = bottomRoom(index) > 0;
-    const qreal top = first ? row.top() + m_margins.top() : row.top() - reach;
-    const qreal bottom = last ? row.bottom() + 1 - m_margins.bottom() : row.bottom() + 1 + reach;
+    const bool first = index.data(SessionListModel::FirstInCardRole).toBool();
+    const bool last = index.data(SessionListModel::LastInCardRole).toBool();
+    const qreal top =
+        first ? row.top() + topRoom(index) - kCardPadding - kBorder : row.top() - reach;
+    const qreal bottom = last ? row.bottom() + 1 - (bottomRoom(index) - kCardPadding - kBorder)
+                              : row.bottom() + 1 + reach;
     const QRectF card(row.left() + m_margins.left(), top,
                       row.width() - m_margins.left() - m_margins.right(), bottom - top);
     painter.save();
@@ -159,6 +238,33 @@ void SessionRowDelegate::paintCard(QPainter& painter, const QRect& row,
         painter.fillRect(QRect(left, row.top(), right - left + 1, kDivider),
                          QColor::fromRgb(colors::kHairline));
     }
+}
+
+void SessionRowDelegate::paintLine(QPainter& painter, const QRect& row, const QModelIndex& index,
+                                   const QFont& base) const {
+    if (kindOf(index) == RowKind::note) {
+        painter.setFont(noteFont(base));
+        painter.setPen(QColor::fromRgb(colors::kNeutralText));
+        const QRect text = noteTextRect(row);
+        painter.drawText(QRect(text.left(), text.top(), text.width(), row.bottom() - text.top()),
+                         Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
+                         index.data(SessionListModel::NoteRole).toString());
+        return;
+    }
+    const QRect text(row.left() + m_margins.left() + kHeaderInset, row.top(),
+                     row.width() - m_margins.left() - m_margins.right() - 2 * kHeaderInset,
+                     row.height() - kHeaderBelow);
+    const QString summary = index.data(SessionListModel::HeaderSummaryRole).toString();
+    const QFont summaryFont = headerFont(base, false);
+    const int summaryWidth = QFontMetrics(summaryFont).horizontalAdvance(summary);
+    painter.setFont(summaryFont);
+    painter.setPen(QColor::fromRgb(colors::kNeutralText));
+    painter.drawText(text, Qt::AlignRight | Qt::AlignBottom | Qt::TextSingleLine, summary);
+    painter.setFont(headerFont(base, true));
+    painter.setPen(QColor::fromRgb(colors::kBrandNavy));
+    painter.drawText(text.adjusted(0, 0, -summaryWidth - 8, 0),
+                     Qt::AlignLeft | Qt::AlignBottom | Qt::TextSingleLine,
+                     index.data(SessionListModel::HeaderDateRole).toString());
 }
 
 void SessionRowDelegate::paintTile(QPainter& painter, const QRect& tile, const QModelIndex& index,

@@ -8,8 +8,9 @@
 namespace tambelio {
 
 // Paints the rows of a SessionListModel as SessionTile draws a stay — avatar, plate badge or
-// type, ticket number, subtitle, amount and status pill — inside one white card with a divider
-// between rows, so a list of any length costs only its visible rows.
+// type, ticket number, subtitle, amount and status pill — inside a white card per day (one for
+// an ungrouped list) with a divider between rows, and the days' headers and the closing note on
+// the page, so a list of any length costs only its visible rows.
 class SessionRowDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
@@ -47,9 +48,17 @@ public:
 private:
     struct Fonts;
     const Fonts& fonts(const QFont& base) const;
+    static QFont headerFont(const QFont& base, bool date);
+    static QFont noteFont(const QFont& base);
+    QRect noteTextRect(const QRect& row) const;
+    int headerHeight(const QFont& base, const QModelIndex& index) const;
+    int noteHeight(const QFont& base, const QModelIndex& index, int width) const;
     int topRoom(const QModelIndex& index) const;
     int bottomRoom(const QModelIndex& index) const;
     void paintCard(QPainter& painter, const QRect& row, const QModelIndex& index) const;
+    // A day's header or the closing note: text on the page, outside the cards.
+    void paintLine(QPainter& painter, const QRect& row, const QModelIndex& index,
+                   const QFont& base) const;
     void paintTile(QPainter& painter, const QRect& tile, const QModelIndex& index,
                    const Fonts& f) const;
 

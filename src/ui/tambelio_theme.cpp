@@ -189,6 +189,11 @@ constexpr std::array kTextPairs{
     TextPair{"tab, selected", kBrandNavy, kWhite, false},
     TextPair{"tab badge", kWhite, kDanger, false},
     TextPair{"plate", kInk, kWhite, false},
+    TextPair{"drop-down", kInk, kWhite, false},
+    TextPair{"day header", kBrandNavy, kPageBackground, false},
+    TextPair{"day header figures", kNeutralText, kPageBackground, false},
+    TextPair{"list note", kNeutralText, kPageBackground, false},
+    TextPair{"calendar range", kBrandNavy, on(0x240E3A5B, kWhite), false},
     // The screens.
     TextPair{"vehicle tile", kInk, kWhite, false},
     TextPair{"vehicle tile price, moto", kMotoText, kWhite, false},
@@ -196,6 +201,8 @@ constexpr std::array kTextPairs{
     TextPair{"vehicle tile price, tricycle", kTricycleText, kWhite, false},
     TextPair{"vehicle tile price, velo", kVeloText, kWhite, false},
     TextPair{"printer warning", kWarning, kWhite, false},
+    TextPair{"history period", kOnDarkSoft, kGradientLight, false},
+    TextPair{"history total", kAmber, kGradientLight, true},
     TextPair{"stay details", kInk, kPageBackground, false},
     TextPair{"stay details label", kNeutralText, kPageBackground, false},
     TextPair{"exit validated", kSuccessText, kWhite, false},
@@ -303,6 +310,15 @@ QLineEdit { min-height: 44px; padding: 0 12px; border-radius: 12px; background: 
 QLineEdit:focus { border: 1.6px solid @navy; }
 QLineEdit[onDark="true"] { background: @white; border: 1px solid rgba(255, 255, 255, 0.3); }
 QLineEdit[onDark="true"]:focus { border: 2px solid #F2A900; }
+
+QComboBox[dropdown="true"] { min-height: 40px; padding: 0 30px 0 12px; border-radius: 12px; background: @white;
+                             color: @ink; border: 1px solid @hairline; font-size: 14px; font-weight: 600; }
+QComboBox[dropdown="true"]:disabled { color: #9CA3AF; }
+QComboBox[dropdown="true"]::drop-down { width: 0; border: none; }
+QComboBox[dropdown="true"]::down-arrow { image: none; width: 0; height: 0; }
+QComboBox[dropdown="true"] QAbstractItemView { background: @white; color: @ink; border: 1px solid @hairline;
+                                              selection-background-color: @navyWash; selection-color: @ink;
+                                              outline: none; padding: 4px 0; }
 
 QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; border: none; }
 QScrollBar:vertical { width: 6px; background: transparent; margin: 2px; }

@@ -1,0 +1,162 @@
+// The history tab on five years of a busy installation (about a million stays), as the guard or
+// the owner feels it, driving the real screen in an offscreen window:
+//   open:   from building the tab to its list of "Ce mois" (500 rows and the note) painted;
+//   month:  from a tap on "Ce mois" on a tab showing today to the new list painted;
+//   read:   the session store reading the month's first 500 stays, part of both;
+//   scroll: one frame of a scroll through the 500 rows, in steps of 100 px; the counters give
+//           the frames per second and the slowest frame.
+//
+//   bench_history [--data-dir=DIR] [Google Benchmark flags]
+//
+// The file is the one the storage benchmarks build once in DIR (default: $TMPDIR/tambelio-bench).
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QScrollBar>
+#include <algorithm>
+#include <cstdio>
+
+#include "app/history_screen.h"
+#include "core/park_session_store.h"
+#include "screen_bench.h"
+#include "ui/animation.h"
+#include "ui/session_list_model.h"
+#include "ui/session_list_view.h"
+#include "ui/tambelio_theme.h"
+
+using namespace tambelio;
+using namespace tambelio::bench;
+
+namespace {
+
+const LocalDateTime kNow = LocalDateTime::fromParts(2026, 12, 15, 18);
+
+ScreenServices* g_services = nullptr;
+
+HistoryScreen* openTab() {
+    auto* screen = new HistoryScreen(*g_services->controller);
+    g_services->frame.setPage(screen);
+    return screen;
+}
+
+// The 500 rows, a header for each day and the note.
+bool showsTheMonth(HistoryScreen* screen) {
+    return screen->preset() == PeriodPreset::month &&
+           screen->sessions()->size() == static_cast<std::size_t>(HistoryScreen::kLimit) &&
+           screen->model()->rowCount() > HistoryScreen::kLimit + 1;
+}
+
+void open(benchmark::State& state) {
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        HistoryScreen* screen = openTab();
+        auto task = screen->setPreset(PeriodPreset::month);
+        PaintWatch watch(screen->list()->viewport());
+        untilPainted(watch);
+        state.SetIterationTime(static_cast<double>(timer.nsecsElapsed()) / 1e9);
+        if (!showsTheMonth(screen)) {
+            state.SkipWithError("the tab does not show the month's first 500 stays");
+            break;
+        }
+    }
+}
+BENCHMARK(open)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(3);
+
+void month(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        HistoryScreen* screen = openTab();
+        QElapsedTimer settle;
+        settle.start();
+        while (screen->list()->isEntering() || settle.elapsed() < 30) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+        auto* chip = screen->findChild<QPushButton*>(QStringLiteral("preset-month"));
+        PaintWatch watch(screen->list()->viewport());
+        state.ResumeTiming();
+        QElapsedTimer timer;
+        timer.start();
+        chip->click();
+        untilPainted(watch);
+        state.SetIterationTime(static_cast<double>(timer.nsecsElapsed()) / 1e9);
+        if (!showsTheMonth(screen)) {
+            state.SkipWithError("the tap does not show the month's first 500 stays");
+            break;
+        }
+    }
+}
+BENCHMARK(month)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(3);
+
+void read(benchmark::State& state) {
+    ParkSessionStore& store = *g_services->controller->sessions();
+    const auto [first, last] = HistoryScreen::presetDays(PeriodPreset::month, kNow);
+    const HistoryFilter filter =
+        HistoryFilter::today(kNow).copyWith(first, HistoryFilter::dayEnd(last));
+    for (auto _ : state) {
+        QStringList unreadable;
+        benchmark::DoNotOptimize(store.history(filter, HistoryScreen::kLimit, &unreadable));
+    }
+}
+BENCHMARK(read)->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(3);
+
+void scroll(benchmark::State& state) {
+    HistoryScreen* screen = openTab();
+    auto task = screen->setPreset(PeriodPreset::month);
+    SessionListView* list = screen->list();
+    QScrollBar* bar = list->verticalScrollBar();
+    QElapsedTimer settle;
+    settle.start();
+    while (list->isEntering() || settle.elapsed() < 50) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    std::int64_t frames = 0;
+    double total = 0.0;
+    double slowest = 0.0;
+    for (auto _ : state) {
+        bar->setValue(0);
+        QCoreApplication::processEvents();
+        double scroll = 0.0;
+        while (bar->value() < bar->maximum()) {
+            PaintWatch watch(list->viewport());
+            QElapsedTimer timer;
+            timer.start();
+            bar->setValue(std::min(bar->maximum(), bar->value() + 100));
+            untilPainted(watch);
+            const double seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
+            scroll += seconds;
+            slowest = std::max(slowest, seconds);
+            ++frames;
+        }
+        state.SetIterationTime(scroll);
+        total += scroll;
+    }
+    state.counters["fps"] = static_cast<double>(frames) / total;
+    state.counters["slowest_ms"] = slowest * 1e3;
+}
+BENCHMARK(scroll)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QString dir;
+    std::vector<char*> args = takeDataDirectory(argc, argv, dir);
+    prepareScreenProcess();
+    int count = static_cast<int>(args.size());
+    QApplication app(count, args.data());
+    benchmark::Initialize(&count, args.data());
+    applyParkLook(app);
+
+    Dataset data = openDataset({dir + QStringLiteral("/stays_1M.db"), 5 * 365 + 1, kNow});
+    std::fprintf(stderr, "%lld séjours\n", static_cast<long long>(data.stays));
+    auto services = std::make_unique<ScreenServices>(std::move(data), kNow);
+    g_services = services.get();
+
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    g_services = nullptr;
+    services.reset();
+    return 0;
+}
