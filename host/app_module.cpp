@@ -5,7 +5,7 @@
 #include <QUtf8StringView>
 #include <QWidget>
 
-#include "plugin_channel.h"
+#include "core/plugin_channel.h"
 #include "win32_platform.h"
 
 namespace tambelio {

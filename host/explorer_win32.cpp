@@ -7,10 +7,10 @@
 
 namespace tambelio::win32 {
 
-bool revealInExplorer(const std::wstring& path) {
+void* startRevealInExplorer(const std::wstring& path) {
     // A path cannot hold a double quote on Windows; refusing one keeps the argument whole.
     if (path.empty() || path.find(L'"') != std::wstring::npos) {
-        return false;
+        return nullptr;
     }
     std::wstring command = L"explorer.exe /select,\"" + path + L"\"";
     STARTUPINFOW startup{};
@@ -18,11 +18,19 @@ bool revealInExplorer(const std::wstring& path) {
     PROCESS_INFORMATION process{};
     if (!::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                           &startup, &process)) {
-        return false;
+        return nullptr;
     }
     ::CloseHandle(process.hThread);
-    ::CloseHandle(process.hProcess);
-    return true;
+    return process.hProcess;
+}
+
+void waitForProcessEnd(void* process, unsigned long milliseconds) {
+    if (process == nullptr) {
+        return;
+    }
+    // Explorer's exit status says nothing useful: only its end is awaited.
+    ::WaitForSingleObject(static_cast<HANDLE>(process), milliseconds);
+    ::CloseHandle(static_cast<HANDLE>(process));
 }
 
 }  // namespace tambelio::win32

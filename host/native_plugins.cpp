@@ -8,14 +8,23 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QThread>
 #include <QUrl>
 
 #include <algorithm>
 
-#include "plugin_channel.h"
+#include "core/plugin_channel.h"
 #include "win32_platform.h"
 
 namespace tambelio {
+
+#ifdef Q_OS_WIN
+namespace {
+// Explorer hands the window to the running shell and ends within a second or two; the app
+// module waits 15 s for the answer, so the plug-in answers before that in any case.
+constexpr unsigned long kExplorerWaitMs = 10'000;
+}  // namespace
+#endif
 
 SharePlugin::SharePlugin(QObject* parent) : QObject(parent) {
     setObjectName(QString::fromLatin1(plugins::kShare));
@@ -28,11 +37,18 @@ bool SharePlugin::revealFile(const QString& path) {
     }
     const QString absolute = file.absoluteFilePath();
 #ifdef Q_OS_WIN
-    if (win32::revealInExplorer(QDir::toNativeSeparators(absolute).toStdWString())) {
-        emit revealed(absolute, true);
+    void* explorer =
+        win32::startRevealInExplorer(QDir::toNativeSeparators(absolute).toStdWString());
+    if (!explorer) {
+        openFolderOf(absolute);
         return true;
     }
-    openFolderOf(absolute);
+    // Told once Explorer has ended; the wait blocks a thread of its own, never the window.
+    QThread* waiting =
+        QThread::create([explorer] { win32::waitForProcessEnd(explorer, kExplorerWaitMs); });
+    connect(waiting, &QThread::finished, this, [this, absolute] { emit revealed(absolute, true); });
+    connect(waiting, &QThread::finished, waiting, &QObject::deleteLater);
+    waiting->start();
     return true;
 #else
     QDBusConnection bus = QDBusConnection::sessionBus();

@@ -14,7 +14,8 @@ class SharePlugin : public QObject {
 public:
     explicit SharePlugin(QObject* parent = nullptr);
     // False when the path is not an existing file. On Linux the file manager is asked through
-    // D-Bus (org.freedesktop.FileManager1.ShowItems); if that fails, the folder is opened.
+    // D-Bus (org.freedesktop.FileManager1.ShowItems); if that fails, the folder is opened. On
+    // Windows "explorer.exe /select," is started and `revealed` comes once it has ended.
     Q_INVOKABLE bool revealFile(const QString& path);
 
 signals:

@@ -18,8 +18,10 @@ bool isThemeChangeMessage(const void*) {
 std::vector<std::string> commandLineArgumentsUtf8() {
     return {};
 }
-bool revealInExplorer(const std::wstring&) {
-    return false;
+void* startRevealInExplorer(const std::wstring&) {
+    return nullptr;
+}
+void waitForProcessEnd(void*, unsigned long) {
 }
 std::vector<ComPort> serialComPorts() {
     return {};

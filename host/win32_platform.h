@@ -24,8 +24,11 @@ bool isThemeChangeMessage(const void* msg);
 // The process's arguments from the first on, each UTF-16 → UTF-8; "" where that fails.
 std::vector<std::string> commandLineArgumentsUtf8();
 
-// "explorer.exe /select,<path>"; false when it could not be started.
-bool revealInExplorer(const std::wstring& path);
+// Starts "explorer.exe /select,"<path>"" and returns its process handle, to be given to
+// waitForProcessEnd; null when it could not be started.
+void* startRevealInExplorer(const std::wstring& path);
+// Blocks until the process ends or `milliseconds` pass, then closes its handle.
+void waitForProcessEnd(void* process, unsigned long milliseconds);
 
 struct ComPort {
     std::wstring device;  // \Device\BthModem0

@@ -1,4 +1,12 @@
 # History exports: report cells, PDF, workbook and file hand-off (part of tambelio_core).
 target_sources(tambelio_core PRIVATE
+    export/export_file.cpp
     export/history_report.cpp
+    export/history_xlsx.cpp
+    export/xml_text.cpp
+    export/zip_package.cpp
 )
+# libzip's CMake package wants its command-line tools installed too; pkg-config does not.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
+target_link_libraries(tambelio_core PRIVATE PkgConfig::LIBZIP)

@@ -12,7 +12,7 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "plugin_channel.h"
+#include "core/plugin_channel.h"
 
 #define PROBE_EXPORT extern "C" __attribute__((visibility("default")))
 

@@ -25,7 +25,7 @@
 #include "host_application.h"
 #include "host_window.h"
 #include "native_plugins.h"
-#include "plugin_channel.h"
+#include "core/plugin_channel.h"
 #include "probe_record.h"
 #include "window_fit.h"
 
