@@ -1,4 +1,13 @@
 # History exports: report cells, PDF, workbook and file hand-off (part of tambelio_core).
 target_sources(tambelio_core PRIVATE
+    export/history_pdf.cpp
     export/history_report.cpp
+    export/pdf_document.cpp
+    export/pdf_text.cpp
 )
+
+# libharu: the PDF writer, with the standard fonts only.
+find_path(HPDF_INCLUDE_DIR hpdf.h REQUIRED)
+find_library(HPDF_LIBRARY NAMES hpdf libhpdf REQUIRED)
+target_include_directories(tambelio_core PRIVATE ${HPDF_INCLUDE_DIR})
+target_link_libraries(tambelio_core PUBLIC ${HPDF_LIBRARY})
