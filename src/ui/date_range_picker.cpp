@@ -4,12 +4,14 @@
 #include <QLabel>
 #include <QPointer>
 #include <QTextCharFormat>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <memory>
 #include <utility>
 
 #include "core/local_date_time.h"
 #include "core/text_format.h"
+#include "ui/icons.h"
 #include "ui/overlay_dialog.h"
 #include "ui/tambelio_theme.h"
 
@@ -37,8 +39,27 @@ DateRangeCalendar::DateRangeCalendar(DateRange initial, QDate earliest, QDate la
     m_calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     m_calendar->setHorizontalHeaderFormat(QCalendarWidget::ShortDayNames);
     m_calendar->setDateRange(earliest, latest);
+    // Weekends read as the other days; the month arrows are the icon font's.
+    QTextCharFormat weekend = m_calendar->weekdayTextFormat(Qt::Monday);
+    m_calendar->setWeekdayTextFormat(Qt::Saturday, weekend);
+    m_calendar->setWeekdayTextFormat(Qt::Sunday, weekend);
+    if (auto* previous =
+            m_calendar->findChild<QToolButton*>(QStringLiteral("qt_calendar_prevmonth"))) {
+        previous->setIcon(glyphIcon(icons::kChevronLeft, Qt::white));
+        previous->setToolTip(QStringLiteral("Mois précédent"));
+    }
+    if (auto* next = m_calendar->findChild<QToolButton*>(QStringLiteral("qt_calendar_nextmonth"))) {
+        next->setIcon(glyphIcon(icons::kChevronRight, Qt::white));
+        next->setToolTip(QStringLiteral("Mois suivant"));
+    }
     m_range.first = std::clamp(m_range.first, earliest, latest);
     m_range.last = std::clamp(m_range.last, m_range.first, latest);
+    // Days after the last one cannot be chosen: they read greyed out on its month's page.
+    QTextCharFormat unavailable;
+    unavailable.setForeground(QColor(0x9C, 0xA3, 0xAF));
+    for (QDate day = latest.addDays(1); day <= latest.addDays(42); day = day.addDays(1)) {
+        m_calendar->setDateTextFormat(day, unavailable);
+    }
     m_calendar->setSelectedDate(m_range.last);
     m_summary->setObjectName(QStringLiteral("date-range-summary"));
     m_summary->setAlignment(Qt::AlignCenter);

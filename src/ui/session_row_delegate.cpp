@@ -133,7 +133,8 @@ QRect SessionRowDelegate::noteTextRect(const QRect& row) const {
 int SessionRowDelegate::headerHeight(const QFont& base, const QModelIndex& index) const {
     const int text = std::max(QFontMetrics(headerFont(base, true)).height(),
                               QFontMetrics(headerFont(base, false)).height());
-    return (index.row() == 0 ? m_margins.top() : kHeaderAbove) + text + kHeaderBelow;
+    // The first header keeps a little more than the page's margin from what is above the list.
+    return (index.row() == 0 ? m_margins.top() + kHeaderBelow : kHeaderAbove) + text + kHeaderBelow;
 }
 
 int SessionRowDelegate::noteHeight(const QFont& base, const QModelIndex& index, int width) const {

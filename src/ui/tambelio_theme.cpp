@@ -194,6 +194,7 @@ constexpr std::array kTextPairs{
     TextPair{"day header figures", kNeutralText, kPageBackground, false},
     TextPair{"list note", kNeutralText, kPageBackground, false},
     TextPair{"calendar range", kBrandNavy, on(0x240E3A5B, kWhite), false},
+    TextPair{"calendar month", kWhite, kBrandNavy, false},
     // The screens.
     TextPair{"vehicle tile", kInk, kWhite, false},
     TextPair{"vehicle tile price, moto", kMotoText, kWhite, false},
@@ -319,6 +320,13 @@ QComboBox[dropdown="true"]::down-arrow { image: none; width: 0; height: 0; }
 QComboBox[dropdown="true"] QAbstractItemView { background: @white; color: @ink; border: 1px solid @hairline;
                                               selection-background-color: @navyWash; selection-color: @ink;
                                               outline: none; padding: 4px 0; }
+
+QCalendarWidget QWidget#qt_calendar_navigationbar { background: @navy; border-radius: 10px; }
+QCalendarWidget QToolButton { color: @white; background: transparent; font-size: 15px; font-weight: 700;
+                              padding: 4px 8px; border: none; }
+QCalendarWidget QToolButton::menu-indicator { image: none; width: 0; }
+QCalendarWidget QAbstractItemView { background: @white; selection-background-color: @navy;
+                                    selection-color: @white; outline: none; }
 
 QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; border: none; }
 QScrollBar:vertical { width: 6px; background: transparent; margin: 2px; }
