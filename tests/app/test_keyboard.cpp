@@ -183,6 +183,11 @@ void reach(Desk& desk, const QString& page) {
         desk.signIn(kGuard);
         desk.press(QStringLiteral("tab-inside"));
         QTRY_COMPARE(desk.shell()->selected(), 1);
+    } else if (page == u"history") {
+        desk.store(VehicleType::moto, QStringLiteral("11 AB 2345"), "2025-03-14T07:30:00.000");
+        desk.signIn(kGuard);
+        desk.press(QStringLiteral("tab-history"));
+        QTRY_COMPARE(desk.shell()->selected(), 2);
     } else {
         QFAIL(qPrintable(QStringLiteral("no page ") + page));
     }
@@ -239,6 +244,13 @@ private slots:
             << QStringList{"inside-sort",  "inside-search", "chip-all",  "chip-moto",
                            "chip-voiture", "chip-tricycle", "chip-velo", "inside-list"} +
                    tabs;
+        QTest::newRow("history") << "history" << true
+                                 << QStringList{"history-export", "history-search",
+                                                "preset-today",   "preset-yesterday",
+                                                "preset-week",    "preset-month",
+                                                "preset-custom",  "history-type",
+                                                "history-status", "history-list"} +
+                                        tabs;
     }
 
     // Round the page twice with Tab, then back with Shift+Tab: the stops are the page's
