@@ -41,11 +41,14 @@ HistoryScreen* openTab() {
     return screen;
 }
 
-// The 500 rows, a header for each day and the note.
+// The 500 rows and, last, the note that says so.
 bool showsTheMonth(HistoryScreen* screen) {
+    SessionListModel* rows = screen->model();
+    const QModelIndex last = rows->index(rows->rowCount() - 1, 0);
     return screen->preset() == PeriodPreset::month &&
            screen->sessions()->size() == static_cast<std::size_t>(HistoryScreen::kLimit) &&
-           screen->model()->rowCount() > HistoryScreen::kLimit + 1;
+           last.data(SessionListModel::RowKindRole).toInt() ==
+               static_cast<int>(SessionListModel::RowKind::note);
 }
 
 void open(benchmark::State& state) {

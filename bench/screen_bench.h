@@ -1,5 +1,7 @@
 #pragma once
 
+#include <SQLiteCpp/Database.h>
+
 #include <QPointer>
 #include <QSettings>
 #include <QTemporaryDir>
