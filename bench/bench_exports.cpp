@@ -1,5 +1,7 @@
-// History exports of a long list: the PDF report of 500 stays, the most the history screen
-// shows at once.
+// History exports of a long list: the PDF report and the workbook of 500 stays, the most the
+// history screen shows at once, built in memory.
+//
+//   bench_exports [Google Benchmark flags]
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -8,6 +10,7 @@
 #include "core/memory_policy.h"
 #include "core/models.h"
 #include "export/history_pdf.h"
+#include "export/history_xlsx.h"
 
 using namespace tambelio;
 
@@ -84,6 +87,20 @@ void BM_HistoryPdf500(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_HistoryPdf500)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+void BM_HistoryXlsx500(benchmark::State& state) {
+    const std::vector<ParkingSession> stays = makeStays(500);
+    const HistoryFilter filter = monthFilter();
+    for (auto _ : state) {
+        const QByteArray book = buildHistoryXlsx(filter, kNow, kParkingName, stays);
+        benchmark::DoNotOptimize(book.data());
+        state.counters["bytes"] = static_cast<double>(book.size());
+    }
+}
+BENCHMARK(BM_HistoryXlsx500)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);

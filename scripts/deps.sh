@@ -19,6 +19,7 @@ packages=(
   xvfb xauth libx11-dev libxtst-dev dbus
   imagemagick x11-apps
   poppler-utils
+  python3-openpyxl libreoffice-calc-nogui
 )
 
 for arg in "$@"; do

@@ -50,10 +50,15 @@ QString saveWhole(const QString& folder, const QString& path, const QByteArray& 
     if (!file.open(QIODevice::WriteOnly)) {
         return failed(file.errorString());
     }
-    if (file.write(bytes) != bytes.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        return failed(reason);
+    // A short write sets no error; the next write fails with the reason (a full disk).
+    for (qsizetype written = 0; written < bytes.size();) {
+        const qint64 count = file.write(bytes.constData() + written, bytes.size() - written);
+        if (count <= 0) {
+            const QString reason = file.errorString();
+            file.cancelWriting();
+            return failed(reason);
+        }
+        written += count;
     }
     // Flushes to disk, then renames over the former file.
     if (!file.commit()) {

@@ -1,6 +1,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include "export/history_report.h"
@@ -94,6 +96,7 @@ private slots:
     void packageHasTheSevenEntriesInOrder();
     void partsAreWrittenExactly_data();
     void partsAreWrittenExactly();
+    void libreOfficeComputesTheTotal();
 };
 
 void TestHistoryXlsx::historySheetHoldsEveryStayAndTheTotal() {
@@ -431,6 +434,47 @@ void TestHistoryXlsx::partsAreWrittenExactly() {
     const QByteArray book =
         buildHistoryXlsx(kWeek, kNow, QStringLiteral("Gare & <Co>"), {oneStay()});
     QCOMPARE(xlsx_reader::part(book, part), expected);
+}
+
+// A second reader, which also computes the total formula (written without a cached value)
+// and applies the thousands format.
+void TestHistoryXlsx::libreOfficeComputesTheTotal() {
+    QTemporaryDir dir;
+    const QString book = dir.filePath(QStringLiteral("book.xlsx"));
+    QFile file(book);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(buildHistoryXlsx(kWeek, kNow, QStringLiteral("Gare & <Co>"), threeStays()));
+    file.close();
+    QProcess office;
+    // Comma, double quote, UTF-8, English number format, cells as shown, every sheet to a
+    // file of its own.
+    office.start(QStringLiteral("soffice"),
+                 {QStringLiteral("-env:UserInstallation=file://") + dir.filePath(u"profile"_qs),
+                  QStringLiteral("--headless"), QStringLiteral("--convert-to"),
+                  QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76,1,,1033,false,true,"
+                                 "true,false,false,-1"),
+                  QStringLiteral("--outdir"), dir.path(), book});
+    QVERIFY2(office.waitForStarted(), "LibreOffice (libreoffice-calc-nogui) is not installed");
+    QVERIFY(office.waitForFinished(180'000));
+    QCOMPARE(office.exitCode(), 0);
+
+    const auto csv = [&dir](const QString& name) {
+        QFile sheet(dir.filePath(name));
+        return sheet.open(QIODevice::ReadOnly) ? QString::fromUtf8(sheet.readAll()) : QString();
+    };
+    QCOMPARE(csv(u"book-Historique.csv"_qs),
+             u"TAMBELIO - Gare & <Co> - 01/03/2025 au 07/03/2025,,,,,,,,\n"
+             u",,,,,,,,\n"
+             u"Ticket,Véhicule,Plaque,Entrée,Sortie,Durée,Casques,Montant,Gardien\n"
+             u"B-0003,Vélo,-,07/03/2025 16:00,Au parking,2 h 42,0,100,Awa\n"
+             u"M-0002,Moto,AB 123 CD,06/03/2025 08:05,06/03/2025 10:10,2 h 05,2,\"1,234,300\",\n"
+             u"B-0001,Vélo,-,01/03/2025 07:00,02/03/2025 09:03,26 h 03,0,100,Koffi\n"
+             u"TOTAL,,,,,,,\"1,234,500\",\n"_qs);
+    QCOMPARE(csv(u"book-Résumé.csv"_qs),
+             u"Type,Entrées,Montant (FCFA)\n"
+             u"Vélo,2,200\n"
+             u"Moto,1,\"1,234,300\"\n"
+             u"TOTAL,3,\"1,234,500\"\n"_qs);
 }
 
 QTEST_GUILESS_MAIN(TestHistoryXlsx)

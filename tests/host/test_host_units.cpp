@@ -21,11 +21,11 @@
 #include <stdexcept>
 
 #include "app_module.h"
+#include "core/plugin_channel.h"
 #include "first_paint_exit.h"
 #include "host_application.h"
 #include "host_window.h"
 #include "native_plugins.h"
-#include "core/plugin_channel.h"
 #include "probe_record.h"
 #include "window_fit.h"
 
