@@ -6,7 +6,6 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -22,11 +21,12 @@
 #include "export/export_file.h"
 #include "export/history_pdf.h"
 #include "export/history_xlsx.h"
+#include "ui/chip_strip.h"
 #include "ui/date_range_picker.h"
 #include "ui/dropdown.h"
 #include "ui/empty_state.h"
 #include "ui/icons.h"
-#include "ui/kinetic_drag.h"
+#include "ui/list_states.h"
 #include "ui/message_bar.h"
 #include "ui/pull_to_refresh.h"
 #include "ui/session_list_model.h"
@@ -122,32 +122,18 @@ HistoryScreen::HistoryScreen(AppController& controller, QWidget* parent)
                 }
             }));
 
-    auto* chips = new QWidget;
-    chips->setObjectName(QStringLiteral("history-presets"));
-    auto* chipRow = new QHBoxLayout(chips);
-    chipRow->setContentsMargins(16, 0, 16, 0);
-    chipRow->setSpacing(8);
+    auto* presets = new ChipStrip(QStringLiteral("history-presets"), this);
     for (const PresetChoice& choice : kPresets) {
-        auto* chip = new QPushButton(QString::fromUtf16(choice.label), chips);
+        auto* chip = new QPushButton(QString::fromUtf16(choice.label));
         chip->setObjectName(QLatin1String(choice.key));
         chip->setCheckable(true);
         chip->setProperty("chip", true);
         chip->setCursor(Qt::PointingHandCursor);
         connect(chip, &QPushButton::clicked, this,
                 guarded([this, preset = choice.preset] { detach(setPreset(preset)); }));
-        chipRow->addWidget(chip);
+        presets->append(chip);
         m_presetChips.push_back(chip);
     }
-    chipRow->addStretch();
-    // A row wider than the column is dragged sideways instead of squeezing the chips.
-    auto* chipScroll = new QScrollArea(this);
-    chipScroll->setWidgetResizable(true);
-    chipScroll->setFrameShape(QFrame::NoFrame);
-    chipScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    chipScroll->setWidget(chips);
-    chipScroll->setFixedHeight(40);
-    new KineticDrag(chipScroll);
 
     m_typeChoice = new Dropdown(this);
     m_typeChoice->setObjectName(QStringLiteral("history-type"));
@@ -191,13 +177,7 @@ HistoryScreen::HistoryScreen(AppController& controller, QWidget* parent)
                     openSheet(m_model->session(index.row()));
                 }
             }));
-    // The spinner and the empty states sit on the list itself, so that it can still be pulled.
-    m_overlay = new QVBoxLayout(m_list->viewport());
-    m_overlay->setContentsMargins(16, 4, 16, 16);
-    m_spinner = new Spinner(QColor::fromRgb(colors::kBrandNavy));
-    m_spinner->setObjectName(QStringLiteral("history-spinner"));
-    m_spinner->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_overlay->addWidget(m_spinner, 1, Qt::AlignCenter);
+    m_states = new ListStates(m_list, QStringLiteral("history"));
     auto* pull = new PullToRefresh(m_list);
     connect(pull, &PullToRefresh::refreshRequested, this, guarded([this] { load(); }));
 
@@ -209,7 +189,7 @@ HistoryScreen::HistoryScreen(AppController& controller, QWidget* parent)
     searchRow->setContentsMargins(16, 4, 16, 10);
     searchRow->addWidget(m_search);
     layout->addLayout(searchRow);
-    layout->addWidget(chipScroll);
+    layout->addWidget(presets);
     auto* choiceRow = new QHBoxLayout;
     choiceRow->setContentsMargins(16, 10, 16, 0);
     choiceRow->setSpacing(10);
@@ -360,7 +340,7 @@ void HistoryScreen::applySearch() {
 
 void HistoryScreen::showList() {
     const HistoryFilter& shown = filter();
-    m_spinner->setVisible(!m_sessions);
+    m_states->setLoading(!m_sessions);
     const std::vector<ParkingSession> none;
     const std::vector<ParkingSession>& rows = m_sessions ? *m_sessions : none;
     Money total = 0;
@@ -380,22 +360,15 @@ void HistoryScreen::showList() {
                                            : QStringLiteral("Aucun résultat pour « ") +
                                                  shown.query + QStringLiteral(" »");
     }
-    if (m_empty != nullptr && m_empty->title() == emptyTitle) {
-        return;
-    }
-    delete m_empty;
-    m_empty = nullptr;
     if (emptyTitle.isEmpty()) {
-        return;
+        m_states->setEmpty(nullptr);
+    } else if (m_states->empty() == nullptr || m_states->empty()->title() != emptyTitle) {
+        m_states->setEmpty(
+            shown.query.isEmpty()
+                ? new EmptyState(icons::kEventBusy, emptyTitle)
+                : new EmptyState(icons::kSearchOff, emptyTitle,
+                                 QStringLiteral("La recherche porte sur la période choisie.")));
     }
-    m_empty = shown.query.isEmpty()
-                  ? new EmptyState(icons::kEventBusy, emptyTitle)
-                  : new EmptyState(icons::kSearchOff, emptyTitle,
-                                   QStringLiteral("La recherche porte sur la période choisie."));
-    m_empty->setObjectName(QStringLiteral("history-empty"));
-    m_empty->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_overlay->addWidget(m_empty, 1);
-    m_empty->show();
 }
 
 void HistoryScreen::setExporting(bool exporting) {

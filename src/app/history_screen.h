@@ -8,19 +8,17 @@
 #include "core/models.h"
 #include "ui/page.h"
 
-class QHBoxLayout;
 class QLineEdit;
 class QMenu;
 class QPushButton;
 class QToolButton;
-class QVBoxLayout;
 
 namespace tambelio {
 
 class AppController;
 class Dropdown;
-class EmptyState;
 class HistorySummary;
+class ListStates;
 class SessionListModel;
 class SessionListView;
 class Spinner;
@@ -104,9 +102,7 @@ private:
     HistorySummary* m_summary;
     SessionListModel* m_model;
     SessionListView* m_list;
-    QVBoxLayout* m_overlay;
-    Spinner* m_spinner;
-    EmptyState* m_empty = nullptr;
+    ListStates* m_states;
     UnreadableStays* m_unreadable;
 };
 

@@ -5,7 +5,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -19,14 +18,14 @@
 #include "core/error_hooks.h"
 #include "core/errors.h"
 #include "core/park_session_store.h"
+#include "ui/chip_strip.h"
 #include "ui/empty_state.h"
 #include "ui/icons.h"
-#include "ui/kinetic_drag.h"
+#include "ui/list_states.h"
 #include "ui/message_bar.h"
 #include "ui/pull_to_refresh.h"
 #include "ui/session_list_model.h"
 #include "ui/session_list_view.h"
-#include "ui/spinner.h"
 #include "ui/tambelio_theme.h"
 #include "ui/title_bar.h"
 #include "ui/unreadable_stays.h"
@@ -89,20 +88,7 @@ InsideScreen::InsideScreen(AppController& controller, QWidget* parent)
                 showList();
             }));
 
-    auto* chips = new QWidget;
-    chips->setObjectName(QStringLiteral("inside-chips"));
-    m_chipRow = new QHBoxLayout(chips);
-    m_chipRow->setContentsMargins(16, 0, 16, 0);
-    m_chipRow->setSpacing(8);
-    // A row wider than the column is dragged sideways instead of squeezing the chips.
-    auto* chipScroll = new QScrollArea(this);
-    chipScroll->setWidgetResizable(true);
-    chipScroll->setFrameShape(QFrame::NoFrame);
-    chipScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    chipScroll->setWidget(chips);
-    chipScroll->setFixedHeight(40);
-    new KineticDrag(chipScroll);
+    m_chipStrip = new ChipStrip(QStringLiteral("inside-chips"), this);
 
     m_model = new SessionListModel(this);
     m_model->setDatedAfter(kDatedAfter);
@@ -114,13 +100,7 @@ InsideScreen::InsideScreen(AppController& controller, QWidget* parent)
     connect(
         m_list, &SessionListView::sessionChosen, this,
         guarded([this](const QModelIndex& index) { openSheet(m_model->session(index.row())); }));
-    // The spinner and the empty state sit on the list itself, so that it can still be pulled.
-    m_overlay = new QVBoxLayout(m_list->viewport());
-    m_overlay->setContentsMargins(16, 4, 16, 16);
-    m_spinner = new Spinner(QColor::fromRgb(colors::kBrandNavy));
-    m_spinner->setObjectName(QStringLiteral("inside-spinner"));
-    m_spinner->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_overlay->addWidget(m_spinner, 1, Qt::AlignCenter);
+    m_states = new ListStates(m_list, QStringLiteral("inside"));
     auto* pull = new PullToRefresh(m_list);
     connect(pull, &PullToRefresh::refreshRequested, this, guarded([this] { load(); }));
 
@@ -132,7 +112,7 @@ InsideScreen::InsideScreen(AppController& controller, QWidget* parent)
     searchRow->setContentsMargins(16, 4, 16, 10);
     searchRow->addWidget(m_search);
     layout->addLayout(searchRow);
-    layout->addWidget(chipScroll);
+    layout->addWidget(m_chipStrip);
     layout->addSpacing(10);
     layout->addWidget(m_list, 1);
 
@@ -267,7 +247,7 @@ void InsideScreen::buildChips() {
         chip->setCursor(Qt::PointingHandCursor);
         connect(chip, &QPushButton::clicked, this,
                 guarded([this, type] { setVehicleFilter(type); }));
-        m_chipRow->insertWidget(static_cast<int>(m_chips.size()), chip);
+        m_chipStrip->append(chip);
         m_chips.push_back(chip);
     };
     auto* all = new QPushButton(QStringLiteral("Tous"));
@@ -280,9 +260,6 @@ void InsideScreen::buildChips() {
         chip->setIcon(glyphIcon(vehicleIcon(type), vehicleColor(type), Qt::white));
         chip->setIconSize(QSize(18, 18));
         addChip(chip, type);
-    }
-    if (m_chipRow->count() == static_cast<int>(m_chips.size())) {
-        m_chipRow->addStretch();
     }
     // A type the parking no longer offers has no chip left to show it selected.
     if (m_vehicleFilter &&
@@ -304,23 +281,16 @@ void InsideScreen::showList() {
     std::vector<ParkingSession> ofType = ofChosenType();
     // The count ignores the search.
     m_title->setTitle(QStringLiteral("Au parking · %1").arg(static_cast<qsizetype>(ofType.size())));
-    m_spinner->setVisible(!m_sessions);
+    m_states->setLoading(!m_sessions);
     std::vector<ParkingSession> rows = visible(std::move(ofType), m_query, m_sort);
     const bool empty = rows.empty();
     m_model->setSessions(std::move(rows), m_controller.clock()());
-    if (empty && m_sessions) {
-        if (m_empty == nullptr) {
-            m_empty =
-                new EmptyState(icons::kLocalParking, QStringLiteral("Aucun véhicule au parking"),
-                               QStringLiteral("Tous les véhicules sont sortis."));
-            m_empty->setObjectName(QStringLiteral("inside-empty"));
-            m_empty->setAttribute(Qt::WA_TransparentForMouseEvents);
-            m_overlay->addWidget(m_empty, 1);
-            m_empty->show();
-        }
-    } else {
-        delete m_empty;
-        m_empty = nullptr;
+    if (!empty || !m_sessions) {
+        m_states->setEmpty(nullptr);
+    } else if (m_states->empty() == nullptr) {
+        m_states->setEmpty(new EmptyState(icons::kLocalParking,
+                                          QStringLiteral("Aucun véhicule au parking"),
+                                          QStringLiteral("Tous les véhicules sont sortis.")));
     }
 }
 

@@ -7,20 +7,18 @@
 #include "core/park_session_store.h"
 #include "ui/page.h"
 
-class QHBoxLayout;
 class QLineEdit;
 class QMenu;
 class QPushButton;
 class QToolButton;
-class QVBoxLayout;
 
 namespace tambelio {
 
 class AppController;
-class EmptyState;
+class ChipStrip;
+class ListStates;
 class SessionListModel;
 class SessionListView;
-class Spinner;
 class UnreadableStays;
 class TitleBar;
 
@@ -80,14 +78,12 @@ private:
     QToolButton* m_sortButton;
     QMenu* m_sortMenu;
     QLineEdit* m_search;
-    QHBoxLayout* m_chipRow;
+    ChipStrip* m_chipStrip;
     std::vector<VehicleType> m_chipTypes;
     std::vector<QPushButton*> m_chips;
     SessionListModel* m_model;
     SessionListView* m_list;
-    QVBoxLayout* m_overlay;
-    Spinner* m_spinner;
-    EmptyState* m_empty = nullptr;
+    ListStates* m_states;
     UnreadableStays* m_unreadable;
 };
 
