@@ -14,8 +14,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPushButton>
-#include <QScrollBar>
-#include <algorithm>
 #include <cstdio>
 
 #include "app/history_screen.h"
@@ -72,11 +70,7 @@ void month(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         HistoryScreen* screen = openTab();
-        QElapsedTimer settle;
-        settle.start();
-        while (screen->list()->isEntering() || settle.elapsed() < 30) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        }
+        untilSettled(screen->list());
         auto* chip = screen->findChild<QPushButton*>(QStringLiteral("preset-month"));
         PaintWatch watch(screen->list()->viewport());
         state.ResumeTiming();
@@ -108,36 +102,7 @@ BENCHMARK(read)->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(3);
 void scroll(benchmark::State& state) {
     HistoryScreen* screen = openTab();
     auto task = screen->setPreset(PeriodPreset::month);
-    SessionListView* list = screen->list();
-    QScrollBar* bar = list->verticalScrollBar();
-    QElapsedTimer settle;
-    settle.start();
-    while (list->isEntering() || settle.elapsed() < 50) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    std::int64_t frames = 0;
-    double total = 0.0;
-    double slowest = 0.0;
-    for (auto _ : state) {
-        bar->setValue(0);
-        QCoreApplication::processEvents();
-        double scroll = 0.0;
-        while (bar->value() < bar->maximum()) {
-            PaintWatch watch(list->viewport());
-            QElapsedTimer timer;
-            timer.start();
-            bar->setValue(std::min(bar->maximum(), bar->value() + 100));
-            untilPainted(watch);
-            const double seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
-            scroll += seconds;
-            slowest = std::max(slowest, seconds);
-            ++frames;
-        }
-        state.SetIterationTime(scroll);
-        total += scroll;
-    }
-    state.counters["fps"] = static_cast<double>(frames) / total;
-    state.counters["slowest_ms"] = slowest * 1e3;
+    scrollThrough(state, screen->list(), 100);
 }
 BENCHMARK(scroll)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 

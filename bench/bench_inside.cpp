@@ -21,8 +21,6 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScrollBar>
-#include <algorithm>
 #include <cstdio>
 
 #include "app/app_frame.h"
@@ -136,42 +134,7 @@ BENCHMARK(chip)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30)-
 void scroll(benchmark::State& state) {
     InsideScreen* screen = openTab();
     QCoreApplication::processEvents();
-    SessionListView* list = screen->list();
-    QScrollBar* bar = list->verticalScrollBar();
-    const int step =
-        state.range(0) > 0 ? static_cast<int>(state.range(0)) : list->viewport()->height();
-    // Past the entrance, as a guard scrolling a list already shown.
-    QElapsedTimer settle;
-    settle.start();
-    while (list->isEntering() || settle.elapsed() < 50) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    std::int64_t frames = 0;
-    double total = 0.0;
-    double slowest = 0.0;
-    for (auto _ : state) {
-        bar->setValue(0);
-        QCoreApplication::processEvents();
-        double scroll = 0.0;
-        while (bar->value() < bar->maximum()) {
-            PaintWatch watch(list->viewport());
-            QElapsedTimer timer;
-            timer.start();
-            bar->setValue(std::min(bar->maximum(), bar->value() + step));
-            untilPainted(watch);
-            const double seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
-            scroll += seconds;
-            slowest = std::max(slowest, seconds);
-            ++frames;
-        }
-        state.SetIterationTime(scroll);
-        total += scroll;
-    }
-    state.counters["frames"] =
-        static_cast<double>(frames) / static_cast<double>(state.iterations());
-    state.counters["fps"] = static_cast<double>(frames) / total;
-    state.counters["frame_ms"] = total * 1e3 / static_cast<double>(frames);
-    state.counters["slowest_ms"] = slowest * 1e3;
+    scrollThrough(state, screen->list(), static_cast<int>(state.range(0)));
 }
 BENCHMARK(scroll)
     ->Arg(100)

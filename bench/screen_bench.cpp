@@ -1,9 +1,13 @@
 #include "screen_bench.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QScrollBar>
+#include <algorithm>
 
 #include "core/memory_policy.h"
 #include "tickets/linux_printer.h"
+#include "ui/session_list_view.h"
 
 namespace tambelio::bench {
 
@@ -54,6 +58,47 @@ void untilPainted(PaintWatch& watch) {
     while (!watch.painted) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
+}
+
+void untilSettled(SessionListView* list) {
+    QElapsedTimer settle;
+    settle.start();
+    while (list->isEntering() || settle.elapsed() < 50) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+}
+
+void scrollThrough(benchmark::State& state, SessionListView* list, int step) {
+    QScrollBar* bar = list->verticalScrollBar();
+    const int move = step > 0 ? step : list->viewport()->height();
+    // Past the entrance, as a guard scrolling a list already shown.
+    untilSettled(list);
+    std::int64_t frames = 0;
+    double total = 0.0;
+    double slowest = 0.0;
+    for (auto _ : state) {
+        bar->setValue(0);
+        QCoreApplication::processEvents();
+        double scroll = 0.0;
+        while (bar->value() < bar->maximum()) {
+            PaintWatch watch(list->viewport());
+            QElapsedTimer timer;
+            timer.start();
+            bar->setValue(std::min(bar->maximum(), bar->value() + move));
+            untilPainted(watch);
+            const double seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
+            scroll += seconds;
+            slowest = std::max(slowest, seconds);
+            ++frames;
+        }
+        state.SetIterationTime(scroll);
+        total += scroll;
+    }
+    state.counters["frames"] =
+        static_cast<double>(frames) / static_cast<double>(state.iterations());
+    state.counters["fps"] = static_cast<double>(frames) / total;
+    state.counters["frame_ms"] = total * 1e3 / static_cast<double>(frames);
+    state.counters["slowest_ms"] = slowest * 1e3;
 }
 
 }  // namespace tambelio::bench

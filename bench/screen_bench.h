@@ -1,6 +1,7 @@
 #pragma once
 
 #include <SQLiteCpp/Database.h>
+#include <benchmark/benchmark.h>
 
 #include <QPointer>
 #include <QSettings>
@@ -20,6 +21,10 @@
 
 // What the benchmarks that drive a tab screen share: the services as start-up builds them on a
 // dataset, a 560 × 940 frame, and a way to wait for a paint.
+namespace tambelio {
+class SessionListView;
+}
+
 namespace tambelio::bench {
 
 // The offscreen platform unless one is chosen, and the memory policy of the application; call
@@ -60,5 +65,13 @@ private:
 
 // Runs the event loop until `watch` saw a paint; the paint has ended when this returns.
 void untilPainted(PaintWatch& watch);
+
+// Waits until the list's rows have finished entering.
+void untilSettled(SessionListView* list);
+
+// One iteration is a full scroll of `list` from the top to the bottom, one frame per step of
+// `step` px (its page when 0): move, then paint. The counters give the frames per scroll,
+// the frames per second, the mean frame and the slowest one.
+void scrollThrough(benchmark::State& state, SessionListView* list, int step);
 
 }  // namespace tambelio::bench
