@@ -335,7 +335,7 @@ void HistoryScreen::syncPresetChips() {
 }
 
 void HistoryScreen::applySearch() {
-    update(filter().copyWith({}, {}, {}, {}, m_search->text().trimmed()));
+    update(filter().copyWith({}, {}, {}, {}, m_search->text()));
 }
 
 void HistoryScreen::showList() {
