@@ -2,10 +2,12 @@
 target_sources(tambelio_core PRIVATE
     export/export_file.cpp
     export/history_pdf.cpp
+    export/history_pdf_table.cpp
     export/history_report.cpp
     export/history_xlsx.cpp
     export/pdf_document.cpp
     export/pdf_text.cpp
+    export/pdf_text_layout.cpp
     export/xml_text.cpp
     export/zip_package.cpp
 )
