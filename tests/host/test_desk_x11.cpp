@@ -276,7 +276,17 @@ void DeskX11Test::clicksInTheHomePageOpenTheirPages() {
     QVERIFY2(!recent.isEmpty(), qPrintable(describe(home)));
     VERIFY_DONE(clickOpens(desk, home, recent, QStringLiteral("session-sheet")));
     desk.press(XK_Escape);
-    QVERIFY(!desk.waitForPage(shell, QStringLiteral("open-scan")).page.isEmpty());
+    home = desk.waitForPage(shell, QStringLiteral("open-scan"));
+    QVERIFY(!home.page.isEmpty());
+
+    // The history's chips lie in a strip that drags sideways: a click still picks one.
+    QVERIFY2(home.actions.contains(QStringLiteral("tab-history")), qPrintable(describe(home)));
+    desk.click(home.actions.value(QStringLiteral("tab-history")));
+    const Report history = desk.waitForPage(shell, QStringLiteral("preset-custom"));
+    VERIFY_DONE(
+        clickOpens(desk, history, QStringLiteral("preset-custom"), QStringLiteral("date-range")));
+    desk.press(XK_Escape);
+    QVERIFY(!desk.waitForPage(shell, QStringLiteral("preset-custom")).page.isEmpty());
 }
 
 void DeskX11Test::theWindowFitsASmallScreen() {
