@@ -63,6 +63,16 @@ inline constexpr char16_t kSearchOff = 0xea76;
 inline constexpr char16_t kEventBusy = 0xe615;
 inline constexpr char16_t kDateRange = 0xe916;
 inline constexpr char16_t kChevronLeft = 0xe5cb;
+inline constexpr char16_t kAdd = 0xe145;
+inline constexpr char16_t kPersonAdd = 0xe7fe;
+inline constexpr char16_t kSave = 0xe161;
+inline constexpr char16_t kCloud = 0xe2bd;
+inline constexpr char16_t kMoreVert = 0xe5d4;
+inline constexpr char16_t kGroup = 0xe7ef;
+inline constexpr char16_t kPhoneAndroid = 0xe324;
+inline constexpr char16_t kDialpad = 0xe0bc;
+inline constexpr char16_t kStorefront = 0xea12;
+inline constexpr char16_t kSell = 0xf05b;
 }  // namespace icons
 
 // The icon font at `pixelSize`.

@@ -268,6 +268,8 @@ QPushButton:hover { background: @navyHover; }
 QPushButton:pressed { background: @navyPressed; }
 QPushButton:disabled { background: #C9D1DC; color: #F3F5F9; }
 QPushButton[variant="amber"] { background: @amber; color: @dark; }
+QPushButton[floating="true"] { min-height: 56px; border-radius: 18px; padding: 0 22px 0 18px; font-size: 15px;
+                               font-weight: 700; }
 QPushButton[variant="amber"]:hover { background: @amberHover; }
 QPushButton[variant="amber"]:pressed { background: @amberPressed; }
 QPushButton[variant="amber"]:disabled { background: rgba(242, 169, 0, 0.45); color: rgba(8, 35, 56, 0.6); }
