@@ -190,6 +190,10 @@ constexpr std::array kTextPairs{
     TextPair{"tab badge", kWhite, kDanger, false},
     TextPair{"plate", kInk, kWhite, false},
     TextPair{"drop-down", kInk, kWhite, false},
+    TextPair{"menu tile", kInk, kWhite, false},
+    TextPair{"menu tile subtitle", kNeutralText, kWhite, false},
+    TextPair{"floating button", kBrandDark, kAmber, false},
+    TextPair{"settings footer", kNeutralText, kPageBackground, false},
     TextPair{"day header", kBrandNavy, kPageBackground, false},
     TextPair{"day header figures", kNeutralText, kPageBackground, false},
     TextPair{"list note", kNeutralText, kPageBackground, false},
@@ -348,6 +352,9 @@ QLabel#sheet-title { color: @navy; font-size: 17px; font-weight: 800; }
 QWidget#dialog-card { background: @white; border-radius: 20px; }
 QLabel#dialog-title { color: @navy; font-size: 18px; font-weight: 800; }
 QLabel#dialog-message { color: @inkSoft; font-size: 14px; }
+QLabel#settings-footer { color: @neutralText; font-size: 12px; }
+QLabel#settings-user-name { color: @ink; font-size: 16px; font-weight: 800; }
+QLabel#settings-user-role { color: @neutralText; font-size: 13px; }
 QWidget#message-bar { border-radius: 12px; background: @success; }
 QWidget#message-bar[kind="failure"] { background: @danger; }
 QLabel#message-text { color: @white; font-size: 14px; font-weight: 600; background: transparent; }
