@@ -85,6 +85,26 @@ protected:
     }
 };
 
+// The parking icon on a rounded square of faint navy.
+class ParkingBadge : public QWidget {
+public:
+    explicit ParkingBadge(QWidget* parent) : QWidget(parent) { setFixedSize(42, 42); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QColor wash = QColor::fromRgb(colors::kBrandNavy);
+        wash.setAlphaF(0.08f);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(wash);
+        painter.drawRoundedRect(QRectF(rect()), 12, 12);
+        painter.setFont(iconFont(24));
+        painter.setPen(QColor::fromRgb(colors::kBrandNavy));
+        painter.drawText(rect(), Qt::AlignCenter, glyph(icons::kLocalParking));
+    }
+};
+
 // A parking's card: a tap (or Enter, Space) anywhere but on its button opens the editor.
 class ParkingCard : public QFrame {
 public:
@@ -207,11 +227,7 @@ QWidget* ParkingsScreen::card(const Parking& parking, bool active, int index) {
     frame->setObjectName(QStringLiteral("parking-") + parking.id);
     frame->setAccessibleName(parking.name);
 
-    auto* icon = new QLabel(glyph(icons::kLocalParking), frame);
-    icon->setFont(iconFont(24));
-    icon->setAlignment(Qt::AlignCenter);
-    icon->setFixedSize(40, 40);
-    setTextColor(icon, QColor::fromRgb(colors::kBrandNavy));
+    auto* icon = new ParkingBadge(frame);
 
     auto* name = new ElidedLabel(parking.name, frame);
     name->setObjectName(QStringLiteral("parking-name"));

@@ -10,7 +10,7 @@
 namespace tambelio {
 
 namespace {
-constexpr int kWidth = 116;
+constexpr int kWidth = 128;
 // The style sheet's inner padding of text fields.
 constexpr int kPadding = 12;
 constexpr QRgb kDisabledText = 0xFF9CA3AF;
