@@ -14,6 +14,7 @@
 #include "support/app_look.h"
 #include "support/page_window.h"
 #include "ui/elided_label.h"
+#include "ui/focus_ring.h"
 #include "ui/message_bar.h"
 #include "ui/overlay_dialog.h"
 #include "ui/price_field.h"
@@ -143,6 +144,28 @@ private slots:
         QVERIFY(child(firstCard, QStringLiteral("use-parking")) == nullptr);
         QVERIFY(child(secondCard, QStringLiteral("parking-active")) == nullptr);
         QVERIFY(child(secondCard, QStringLiteral("use-parking")) != nullptr);
+    }
+
+    // Tab reaches every card, each "Utiliser" and "Ajouter"; Enter on "Ajouter" opens the
+    // dialog.
+    void theListWorksByKeyboard() {
+        Admin f;
+        const Parking first = *f.controller().activeParking();
+        const Parking second = f.controller().createParking(QStringLiteral("Marché"));
+        f.openList();
+        QTRY_VERIFY(cardOf(f, second) != nullptr);
+        cardOf(f, first)->setFocus(Qt::TabFocusReason);
+        QVERIFY(hasVisibleFocusRing(cardOf(f, first)));
+        QStringList order;
+        for (int i = 0; i < 3; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            order << QApplication::focusWidget()->objectName();
+        }
+        QCOMPARE(order,
+                 (QStringList{QStringLiteral("parking-") + second.id, QStringLiteral("use-parking"),
+                              QStringLiteral("add-parking")}));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QVERIFY(f.find(QStringLiteral("dialog")) != nullptr);
     }
 
     void create_data() {
@@ -437,6 +460,43 @@ private slots:
         QCOMPARE(f.stored(parking.id).allowEmptyPlate, false);
     }
 
+    // Tab goes through every action of the editor in reading order, past the fields of the
+    // types switched off; Space flips a switch and Enter saves.
+    void theEditorWorksByKeyboard() {
+        Admin f;
+        Parking parking = *f.controller().activeParking();
+        parking = parking.copyWith(parking.name, parking.prices, 0, true,
+                                   {VehicleType::moto, VehicleType::voiture, VehicleType::velo});
+        f.controller().saveParking(parking);
+        f.openActiveEditor();
+        auto* name = f.find<QLineEdit>(QStringLiteral("parking-name"));
+        name->setFocus(Qt::TabFocusReason);
+        QStringList order;
+        for (int i = 0; i < 12; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            order << QApplication::focusWidget()->objectName();
+            if (order.back() == u"save-prices") {
+                break;
+            }
+        }
+        QCOMPARE(
+            order,
+            (QStringList{QStringLiteral("accept-moto"), QStringLiteral("price-moto"),
+                         QStringLiteral("accept-voiture"), QStringLiteral("price-voiture"),
+                         QStringLiteral("accept-tricycle"), QStringLiteral("accept-velo"),
+                         QStringLiteral("price-velo"), QStringLiteral("price-helmet"),
+                         QStringLiteral("plate-required-switch"), QStringLiteral("save-prices")}));
+        auto* plate = f.find<ToggleSwitch>(QStringLiteral("plate-required-switch"));
+        plate->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(plate, Qt::Key_Space);
+        QVERIFY(plate->isChecked());
+        auto* save = f.find<QPushButton>(QStringLiteral("save-prices"));
+        save->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(save, Qt::Key_Return);
+        QCOMPARE(f.stored(parking.id).allowEmptyPlate, false);
+        QTRY_COMPARE(f.navigator()->depth(), 0);
+    }
+
     void silentRefusals_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("allOff");
@@ -572,9 +632,17 @@ private slots:
         // The price changes over the open entry page, whose shell rebuilds underneath.
         f.openEditor(central);
         retype(f.find<PriceField>(QStringLiteral("price-moto")), QStringLiteral("250"));
+        f.click(QStringLiteral("plate-required-switch"));
         f.click(QStringLiteral("save-prices"));
         QTRY_VERIFY(f.navigator()->top() == entry.data());
         QCOMPARE(entry->total(), Money(250));
+        // The plate is now required there: an empty one is refused, nothing is stored.
+        QTest::mouseClick(child(entry, QStringLiteral("helmet-0")), Qt::LeftButton);
+        QTest::mouseClick(child(entry, QStringLiteral("save-print")), Qt::LeftButton);
+        QTRY_COMPARE(
+            entry->error(),
+            std::optional<QString>(QStringLiteral("Immatriculation obligatoire dans ce parking.")));
+        QCOMPARE(f.app.data.count("SELECT COUNT(*) FROM parking_sessions"), 0);
 
         // Another parking is made active over it: the page follows the new one.
         f.openList();
