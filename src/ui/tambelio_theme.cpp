@@ -315,6 +315,7 @@ QCheckBox::indicator:checked { background: #0E3A5B; border-color: #0E3A5B; image
 QLineEdit { min-height: 44px; padding: 0 12px; border-radius: 12px; background: @white; color: @ink;
             border: 1px solid @hairline; font-size: 15px; selection-background-color: #1B5E8C; }
 QLineEdit:focus { border: 1.6px solid @navy; }
+QLineEdit:disabled { background: @page; color: #9CA3AF; }
 QLineEdit[onDark="true"] { background: @white; border: 1px solid rgba(255, 255, 255, 0.3); }
 QLineEdit[onDark="true"]:focus { border: 2px solid #F2A900; }
 
