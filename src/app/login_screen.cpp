@@ -22,6 +22,7 @@
 #include "ui/cross_fade.h"
 #include "ui/elided_label.h"
 #include "ui/icons.h"
+#include "ui/initial_badge.h"
 #include "ui/pin_pad.h"
 #include "ui/pressable_scale.h"
 #include "ui/tambelio_theme.h"
@@ -33,36 +34,6 @@ namespace {
 
 constexpr int kColumnWidth = 380;
 constexpr int kStepFadeMs = 250;
-
-// The round badge with the first letter of a name: amber for administrators.
-class InitialBadge : public QWidget {
-public:
-    InitialBadge(const AppUser& user, QWidget* parent) : QWidget(parent), m_admin(user.isAdmin()) {
-        m_letter =
-            user.name.trimmed().isEmpty() ? QString() : user.name.trimmed().left(1).toUpper();
-        setFixedSize(40, 40);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(m_admin ? QColor::fromRgb(colors::kAmber)
-                                 : QColor::fromRgba(colors::kOnDarkTile));
-        painter.drawEllipse(rect());
-        QFont font = this->font();
-        font.setPixelSize(17);
-        font.setWeight(QFont::ExtraBold);
-        painter.setFont(font);
-        painter.setPen(m_admin ? QColor::fromRgb(colors::kBrandDark) : QColor(Qt::white));
-        painter.drawText(rect(), Qt::AlignCenter, m_letter);
-    }
-
-private:
-    bool m_admin;
-    QString m_letter;
-};
 
 QWidget* userTileFace(const AppUser& user) {
     auto* face = new QWidget;
@@ -82,7 +53,7 @@ QWidget* userTileFace(const AppUser& user) {
     auto* row = new QHBoxLayout(face);
     row->setContentsMargins(14, 10, 10, 10);
     row->setSpacing(12);
-    row->addWidget(new InitialBadge(user, face));
+    row->addWidget(new InitialBadge(user, InitialBadge::Surface::dark, face));
     row->addLayout(text, 1);
     row->addWidget(arrow);
     return face;

@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "core/error_hooks.h"
 #include "ui/animation.h"
 #include "ui/result_channel.h"
 
@@ -36,7 +37,15 @@ OverlayDialog::OverlayDialog(QWidget* anchor, const QString& title, QWidget* bod
         button->setObjectName(action.key);
         button->setProperty("variant",
                             action.variant.isEmpty() ? QStringLiteral("text") : action.variant);
-        connect(button, &QPushButton::clicked, this, [this, key = action.key] { close(key); });
+        connect(button, &QPushButton::clicked, this,
+                guarded([this, key = action.key, accept = action.accept] {
+                    if (isClosing()) {
+                        return;
+                    }
+                    if (!accept || accept()) {
+                        close(key);
+                    }
+                }));
         row->addWidget(button);
     }
     layout->addLayout(row);
