@@ -1,5 +1,6 @@
 #include "ui/overlay_dialog.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -49,6 +50,8 @@ OverlayDialog::OverlayDialog(QWidget* anchor, const QString& title, QWidget* bod
         row->addWidget(button);
     }
     layout->addLayout(row);
+    // The card follows its content: an error line shown later makes it taller.
+    m_card->installEventFilter(this);
     place();
     show();
     raise();
@@ -76,6 +79,13 @@ void OverlayDialog::place() {
 void OverlayDialog::resizeEvent(QResizeEvent* event) {
     Overlay::resizeEvent(event);
     place();
+}
+
+bool OverlayDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_card && event->type() == QEvent::LayoutRequest) {
+        place();
+    }
+    return Overlay::eventFilter(watched, event);
 }
 
 QCoro::Task<QString> showDialog(QWidget* anchor, const QString& title, QWidget* body,

@@ -34,6 +34,7 @@ public:
 protected:
     QRect panelRect() const override;
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void place();

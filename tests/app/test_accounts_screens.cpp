@@ -306,6 +306,17 @@ private slots:
         QCOMPARE(pinField->text(), pin);
         QCOMPARE(a.field<SegmentedChoice>("user-role")->chosen(), std::optional<int>(1));
         QCOMPARE(a.stored(), QStringList({"Awa"}));
+        // The card grew to hold the error: nothing of the form is squeezed or cut off.
+        QWidget* card = child(dialog, QStringLiteral("dialog-card"));
+        const auto needed = [](QWidget* w) {
+            return w->hasHeightForWidth() ? w->heightForWidth(w->width()) : w->sizeHint().height();
+        };
+        QTRY_VERIFY(card->height() >= needed(card));
+        for (QWidget* w : {static_cast<QWidget*>(errorLabel), a.field("user-role"),
+                           static_cast<QWidget*>(dialog->button(QStringLiteral("user-ok")))}) {
+            QVERIFY(card->rect().contains(QRect(w->mapTo(card, QPoint(0, 0)), w->size())));
+            QVERIFY2(w->height() >= needed(w), qPrintable(w->objectName()));
+        }
 
         // Put right, the same dialog creates.
         nameField->setText(QStringLiteral("Moussa"));
