@@ -504,6 +504,25 @@ private slots:
         QCOMPARE(roleOf(a, QStringLiteral("Fatou")), QStringLiteral("Administrateur"));
     }
 
+    // The card's menu opens with Enter and its entries are chosen with the arrows.
+    void cardMenuByKeyboard() {
+        Accounts a;
+        a.add(QStringLiteral("Moussa"), UserRole::gardien);
+        a.show();
+        QWidget* more = child(a.card(QStringLiteral("Moussa")), QStringLiteral("account-more"));
+        more->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(more, Qt::Key_Return);
+        auto* menu =
+            child<QMenu>(a.card(QStringLiteral("Moussa")), QStringLiteral("account-actions"));
+        QTRY_VERIFY(menu->isVisible());
+        QTest::keyClick(menu, Qt::Key_Down);
+        QTest::keyClick(menu, Qt::Key_Down);
+        QCOMPARE(menu->activeAction()->text(), QStringLiteral("Désactiver"));
+        QTest::keyClick(menu, Qt::Key_Return);
+        QTRY_COMPARE(a.cards(), QStringList({"Awa"}));
+        QCOMPARE(a.stored(), QStringList({"Awa"}));
+    }
+
     // The name's Enter moves on to the PIN; an error keeps the keyboard in the dialog.
     void dialogEnterKeys() {
         Accounts a;
