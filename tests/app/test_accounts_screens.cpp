@@ -504,6 +504,29 @@ private slots:
         QCOMPARE(roleOf(a, QStringLiteral("Fatou")), QStringLiteral("Administrateur"));
     }
 
+    // Tab reaches the pad's keys and Enter presses them; Escape leaves without a change.
+    void pinPageByKeyboardAlone() {
+        Accounts a;
+        const AppUser moussa = a.add(QStringLiteral("Moussa"), UserRole::gardien);
+        a.show();
+        a.choose(QStringLiteral("Moussa"), "account-change-pin");
+        QTRY_VERIFY(qobject_cast<ChangePinScreen*>(a.window->navigator->top()) != nullptr);
+        QPointer<ChangePinScreen> page = qobject_cast<ChangePinScreen*>(a.window->navigator->top());
+        QTRY_COMPARE(focused(), page->pinPad());
+        QStringList reached;
+        for (int i = 0; i < 20 && focused()->objectName() != u"pin-5"; ++i) {
+            QTest::keyClick(focused(), Qt::Key_Tab);
+            reached << focused()->objectName();
+        }
+        QCOMPARE(focused()->objectName(), QStringLiteral("pin-5"));
+        QVERIFY(page->isAncestorOf(focused()));
+        QTest::keyClick(focused(), Qt::Key_Return);
+        QCOMPARE(page->pinPad()->digits(), QStringLiteral("5"));
+        QTest::keyClick(focused(), Qt::Key_Escape);
+        QTRY_VERIFY(page.isNull());
+        QCOMPARE(a.app.data.store->users().back().pinHash, moussa.pinHash);
+    }
+
     // The card's menu opens with Enter and its entries are chosen with the arrows.
     void cardMenuByKeyboard() {
         Accounts a;
