@@ -35,14 +35,6 @@ namespace {
 constexpr int kColumnWidth = 380;
 constexpr int kStepFadeMs = 250;
 
-// Amber for administrators, a light tile on the gradient for guards.
-InitialBadge* userBadge(const AppUser& user, QWidget* parent) {
-    return user.isAdmin() ? new InitialBadge(user.name, QColor::fromRgb(colors::kAmber),
-                                             QColor::fromRgb(colors::kBrandDark), parent)
-                          : new InitialBadge(user.name, QColor::fromRgba(colors::kOnDarkTile),
-                                             Qt::white, parent);
-}
-
 QWidget* userTileFace(const AppUser& user) {
     auto* face = new QWidget;
     face->setObjectName(QStringLiteral("user-tile"));
@@ -61,7 +53,7 @@ QWidget* userTileFace(const AppUser& user) {
     auto* row = new QHBoxLayout(face);
     row->setContentsMargins(14, 10, 10, 10);
     row->setSpacing(12);
-    row->addWidget(userBadge(user, face));
+    row->addWidget(new InitialBadge(user, InitialBadge::Surface::dark, face));
     row->addLayout(text, 1);
     row->addWidget(arrow);
     return face;

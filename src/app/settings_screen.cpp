@@ -160,10 +160,7 @@ QWidget* SettingsScreen::userCard() {
     const AppUser& user = *m_controller.auth().currentUser();
     QFrame* frame = cardFrame();
     frame->setObjectName(QStringLiteral("settings-user"));
-    auto* badge = user.isAdmin() ? new InitialBadge(user.name, QColor::fromRgb(colors::kAmber),
-                                                    QColor::fromRgb(colors::kBrandDark), frame)
-                                 : new InitialBadge(user.name, QColor::fromRgb(colors::kBrandNavy),
-                                                    Qt::white, frame);
+    auto* badge = new InitialBadge(user, InitialBadge::Surface::navy, frame);
     auto* name = new ElidedLabel(user.name, frame);
     name->setObjectName(QStringLiteral("settings-user-name"));
     auto* role = new ElidedLabel(

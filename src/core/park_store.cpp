@@ -127,6 +127,23 @@ void ParkStore::deleteUser(const QString& id) {
     update.exec();
 }
 
+bool ParkStore::deleteUserKeepingAnAdmin(const QString& id) {
+    SQLite::Statement update(m_db,
+                             "UPDATE users SET active = 0 WHERE id = ?1 AND (role <> 'ADMIN' OR "
+                             "EXISTS (SELECT 1 FROM users WHERE role = 'ADMIN' AND active = 1 "
+                             "AND id <> ?1))");
+    bindText(update, 1, id);
+    if (update.exec() > 0) {
+        return true;
+    }
+    // Nothing changed: refused only when the account is still an active administrator.
+    SQLite::Statement still(
+        m_db, "SELECT COUNT(*) FROM users WHERE id = ? AND role = 'ADMIN' AND active = 1");
+    bindText(still, 1, id);
+    still.executeStep();
+    return still.getColumn(0).getInt64() == 0;
+}
+
 bool ParkStore::hasAdmin() const {
     return m_db.execAndGet("SELECT COUNT(*) FROM users WHERE role = 'ADMIN' AND active = 1")
                .getInt64() > 0;

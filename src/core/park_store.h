@@ -49,6 +49,10 @@ public:
     void saveUser(const AppUser& user);
     // Clears `active`; the row stays so that stays naming the user remain readable.
     void deleteUser(const QString& id);
+    // The same, refused (false, nothing changed) when it would leave no active
+    // administrator. Decided by the database in one statement, so that no list read earlier,
+    // by this screen or another, can let the last administrator go.
+    bool deleteUserKeepingAnAdmin(const QString& id);
     bool hasAdmin() const;
 
 private:

@@ -2,13 +2,28 @@
 
 #include <QPainter>
 
+#include "ui/tambelio_theme.h"
+
 namespace tambelio {
 
-InitialBadge::InitialBadge(const QString& name, QColor fill, QColor ink, QWidget* parent)
-    : QWidget(parent),
-      m_letter(name.trimmed().isEmpty() ? QString() : name.trimmed().left(1).toUpper()),
-      m_fill(fill),
-      m_ink(ink) {
+InitialBadge::InitialBadge(const AppUser& user, Surface surface, QWidget* parent)
+    : QWidget(parent) {
+    const QString name = user.name.trimmed();
+    m_letter = name.isEmpty() ? QString() : name.left(1).toUpper();
+    if (user.isAdmin()) {
+        m_fill = QColor::fromRgb(colors::kAmber);
+        m_ink = QColor::fromRgb(colors::kBrandDark);
+    } else if (surface == Surface::dark) {
+        m_fill = QColor::fromRgba(colors::kOnDarkTile);
+        m_ink = Qt::white;
+    } else if (surface == Surface::navy) {
+        m_fill = QColor::fromRgb(colors::kBrandNavy);
+        m_ink = Qt::white;
+    } else {
+        m_fill = QColor::fromRgba(colors::kNavyTint);
+        m_ink = QColor::fromRgb(colors::kBrandNavy);
+    }
+    setObjectName(QStringLiteral("initial-badge"));
     setFixedSize(40, 40);
 }
 

@@ -3,17 +3,23 @@
 #include <QColor>
 #include <QWidget>
 
+#include "core/models.h"
+
 namespace tambelio {
 
-// A round badge with the first letter of a name, upper-cased: users on the sign-in screen,
-// the accounts list and the settings card.
+// The round badge of an account: the first letter of the name, upper-cased. Administrators
+// wear amber with a dark letter; guards a light wash of the surface the badge sits on, or solid
+// navy where the badge stands for the signed-in user.
 class InitialBadge : public QWidget {
     Q_OBJECT
 public:
-    InitialBadge(const QString& name, QColor fill, QColor ink, QWidget* parent = nullptr);
+    enum class Surface { dark, light, navy };
+
+    InitialBadge(const AppUser& user, Surface surface, QWidget* parent = nullptr);
 
     QString letter() const { return m_letter; }
     QColor fill() const { return m_fill; }
+    QColor ink() const { return m_ink; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -1,11 +1,13 @@
 #include "ui/overlay_dialog.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "core/error_hooks.h"
 #include "ui/animation.h"
 #include "ui/result_channel.h"
 
@@ -36,10 +38,20 @@ OverlayDialog::OverlayDialog(QWidget* anchor, const QString& title, QWidget* bod
         button->setObjectName(action.key);
         button->setProperty("variant",
                             action.variant.isEmpty() ? QStringLiteral("text") : action.variant);
-        connect(button, &QPushButton::clicked, this, [this, key = action.key] { close(key); });
+        connect(button, &QPushButton::clicked, this,
+                guarded([this, key = action.key, accept = action.accept] {
+                    if (isClosing()) {
+                        return;
+                    }
+                    if (!accept || accept()) {
+                        close(key);
+                    }
+                }));
         row->addWidget(button);
     }
     layout->addLayout(row);
+    // The card follows its content: an error line shown later makes it taller.
+    m_card->installEventFilter(this);
     place();
     show();
     raise();
@@ -67,6 +79,13 @@ void OverlayDialog::place() {
 void OverlayDialog::resizeEvent(QResizeEvent* event) {
     Overlay::resizeEvent(event);
     place();
+}
+
+bool OverlayDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_card && event->type() == QEvent::LayoutRequest) {
+        place();
+    }
+    return Overlay::eventFilter(watched, event);
 }
 
 QCoro::Task<QString> showDialog(QWidget* anchor, const QString& title, QWidget* body,

@@ -2,6 +2,7 @@
 
 #include <QCoroTask>
 #include <QStringList>
+#include <functional>
 
 #include "ui/overlay.h"
 
@@ -14,11 +15,14 @@ struct DialogAction {
     QString text;
     QString key;
     QString variant;
+    // When set, asked on each click: the dialog closes only when it answers true, and stays
+    // open with everything typed otherwise (the body tells why).
+    std::function<bool()> accept = {};
 };
 
 // A modal card centred in the column: a title, a message or any content, and actions in a
-// row. Choosing an action closes it with that action's key; Escape or a tap outside closes
-// it with nothing.
+// row. Choosing an action closes it with that action's key, once the action accepts; Escape or
+// a tap outside closes it with nothing.
 class OverlayDialog : public Overlay {
     Q_OBJECT
 public:
@@ -30,6 +34,7 @@ public:
 protected:
     QRect panelRect() const override;
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void place();

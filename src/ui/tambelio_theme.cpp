@@ -166,6 +166,7 @@ constexpr std::array kTextPairs{
     TextPair{"user tile role", kOnDarkSoft, on(kUserTile, kGradientLight), false},
     TextPair{"administrator initial", kBrandDark, kAmber, false},
     TextPair{"guard initial", kWhite, on(kOnDarkTile, on(kUserTile, kGradientLight)), false},
+    TextPair{"guard initial on a card", kBrandNavy, on(kNavyTint, kWhite), false},
     TextPair{"pin key", kWhite, on(kPinKey, kGradientLight), false},
     TextPair{"pin key, hovered", kWhite, on(kPinKeyHover, kGradientLight), false},
     TextPair{"pin confirm key", kBrandDark, kAmber, false},
@@ -221,6 +222,11 @@ constexpr std::array kTextPairs{
     TextPair{"scan title, inside", kSuccessText, kWhite, true},
     TextPair{"scan title, refused", kDangerText, kWhite, true},
     TextPair{"scan title, unknown", kAmberText, kWhite, true},
+    TextPair{"account name", kInk, kWhite, false},
+    TextPair{"account role", kNeutralText, kWhite, false},
+    TextPair{"dialog error", kDangerText, kWhite, false},
+    TextPair{"pin change heading", kWhite, kBrandNavy, false},
+    TextPair{"pin change title", kWhite, kBrandNavy, false},
 };
 
 }  // namespace
@@ -256,6 +262,8 @@ QString buildParkTheme() {
     return withColors(QStringLiteral(R"(
 QWidget[page="true"], QWidget#title-bar { background: @page; }
 QWidget#title-bar QLabel#title { color: @navy; font-size: 18px; font-weight: 800; }
+QWidget#title-bar[onDark="true"] { background: transparent; }
+QWidget#title-bar[onDark="true"] QLabel#title { color: @white; }
 QToolButton[iconButton="true"] { border: none; border-radius: 20px; color: @navy; background: transparent; }
 QToolButton[iconButton="true"]:hover { background: rgba(14, 58, 91, 0.08); }
 QToolButton[iconButton="true"]:pressed { background: rgba(14, 58, 91, 0.16); }
@@ -316,6 +324,7 @@ QLineEdit { min-height: 44px; padding: 0 12px; border-radius: 12px; background: 
             border: 1px solid @hairline; font-size: 15px; selection-background-color: #1B5E8C; }
 QLineEdit:focus { border: 1.6px solid @navy; }
 QLineEdit:disabled { background: @page; color: #9CA3AF; }
+QLineEdit[secret="true"] { lineedit-password-character: 8226; }
 QLineEdit[onDark="true"] { background: @white; border: 1px solid rgba(255, 255, 255, 0.3); }
 QLineEdit[onDark="true"]:focus { border: 2px solid #F2A900; }
 

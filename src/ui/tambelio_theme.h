@@ -46,6 +46,8 @@ inline constexpr QRgb kErrorOnDark = 0xFFFECACA;
 inline constexpr QRgb kHintOnDark = 0xFFB8BFCB;
 // A translucent white tile on the gradient: figures, the guards' initials.
 inline constexpr QRgb kOnDarkTile = 0x1AFFFFFF;
+// Navy at 12 % on white: the guards' initials on light cards.
+inline constexpr QRgb kNavyTint = 0x1F0E3A5B;
 
 // `top` drawn over the opaque `below`: what the eye sees of a translucent colour.
 constexpr QRgb over(QRgb top, QRgb below) {

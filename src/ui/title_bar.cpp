@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QStyle>
 #include <QToolButton>
 
 #include "ui/elided_label.h"
@@ -67,6 +68,16 @@ void TitleBar::setLeadingIcon(char16_t code, const QColor& color) {
     m_leading->setText(glyph(code));
     setTextColor(m_leading, color);
     m_leading->show();
+}
+
+void TitleBar::setOnDark() {
+    setProperty("onDark", true);
+    m_back->setProperty("onDark", true);
+    for (QWidget* w : {static_cast<QWidget*>(this), static_cast<QWidget*>(m_back),
+                       static_cast<QWidget*>(m_title)}) {
+        w->style()->unpolish(w);
+        w->style()->polish(w);
+    }
 }
 
 QString TitleBar::title() const {

@@ -22,6 +22,8 @@ public:
     // A glyph before the title (an entry page shows its vehicle type).
     void setLeadingIcon(char16_t glyph, const QColor& color);
     void addAction(QWidget* action);
+    // White title and back arrow, over the dark page below.
+    void setOnDark();
     QToolButton* backButton() const { return m_back; }
 
 protected:

@@ -348,6 +348,46 @@ private slots:
         QCOMPARE(names(store.users()), QStringList({"Awa"}));
     }
 
+    // Accounts: "a1", "a2" administrators, "g1" guard; "-x" deactivates x plainly first.
+    void deletingKeepsAnAdministrator_data() {
+        QTest::addColumn<QStringList>("accounts");
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<bool>("done");
+        QTest::addColumn<QStringList>("left");
+        const QStringList two{"a1", "a2", "g1"};
+        const QStringList one{"a1", "g1"};
+        QTest::newRow("a guard") << one << QStringList{} << "g1" << true << QStringList{"a1"};
+        QTest::newRow("one of two administrators")
+            << two << QStringList{} << "a1" << true << QStringList{"a2", "g1"};
+        QTest::newRow("the only administrator")
+            << one << QStringList{} << "a1" << false << QStringList{"a1", "g1"};
+        QTest::newRow("the other one already gone")
+            << two << QStringList{"-a2"} << "a1" << false << QStringList{"a1", "g1"};
+        QTest::newRow("an administrator already inactive")
+            << two << QStringList{"-a2"} << "a2" << true << QStringList{"a1", "g1"};
+        QTest::newRow("an unknown id")
+            << one << QStringList{} << "zz" << true << QStringList{"a1", "g1"};
+    }
+    void deletingKeepsAnAdministrator() {
+        QFETCH(QStringList, accounts);
+        QFETCH(QStringList, steps);
+        QFETCH(QString, id);
+        QFETCH(bool, done);
+        QFETCH(QStringList, left);
+        testing::TestDatabase data;
+        ParkStore& store = *data.store;
+        for (const QString& a : accounts) {
+            store.saveUser(user(a, a, a.startsWith(u'a') ? UserRole::admin : UserRole::gardien));
+        }
+        for (const QString& step : steps) {
+            store.deleteUser(step.mid(1));
+        }
+        QCOMPARE(store.deleteUserKeepingAnAdmin(id), done);
+        QCOMPARE(names(store.users()), left);
+        QVERIFY(store.hasAdmin());
+    }
+
     // ----- values travel as parameters
 
     void quotesAndSemicolonsAreData() {

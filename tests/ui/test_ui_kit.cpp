@@ -314,6 +314,40 @@ private slots:
         QCOMPARE(outcome->value.toString(), QStringLiteral("ok"));
     }
 
+    void dialogStaysOpenUntilItsActionAccepts() {
+        Window w;
+        auto* field = new QLineEdit;
+        field->setObjectName(QStringLiteral("code"));
+        int asked = 0;
+        const QList<DialogAction> actions{
+            {QStringLiteral("Annuler"), QStringLiteral("cancel"), {}},
+            {QStringLiteral("Créer"), QStringLiteral("ok"), QStringLiteral("amber"), [&] {
+                 ++asked;
+                 return field->text() == u"42";
+             }}};
+        auto outcome = std::make_shared<Outcome>();
+        detach(awaitInto(asVariant(showDialog(w.navigator, QStringLiteral("Code"), field, actions)),
+                         outcome));
+        QPointer<OverlayDialog> dialog =
+            w.frame.findChild<OverlayDialog*>(QStringLiteral("dialog"));
+        QVERIFY(dialog != nullptr);
+        QTest::keyClicks(field, QStringLiteral("4"));
+        QTest::mouseClick(dialog->button(QStringLiteral("ok")), Qt::LeftButton);
+        QCOMPARE(asked, 1);
+        QTest::qWait(50);
+        QVERIFY(!outcome->done);
+        QVERIFY(dialog && !dialog->isClosing());
+        QCOMPARE(field->text(), QStringLiteral("4"));
+        // Enter on the focused button asks again, and this time it closes.
+        QTest::keyClicks(field, QStringLiteral("2"));
+        dialog->button(QStringLiteral("ok"))->setFocus();
+        QTest::keyClick(dialog->button(QStringLiteral("ok")), Qt::Key_Return);
+        QTRY_VERIFY(outcome->done);
+        QCOMPARE(asked, 2);
+        QCOMPARE(outcome->value.toString(), QStringLiteral("ok"));
+        QTRY_VERIFY(dialog.isNull());
+    }
+
     void messageBarsFloatInTheColumn() {
         AppFrame frame;
         frame.resize(1200, 900);
