@@ -151,7 +151,7 @@ private slots:
         QTest::newRow("accounts") << "open-users"
                                   << "users-screen";
         QTest::newRow("PIN") << "open-pin"
-                             << "change-pin";
+                             << "change-pin-screen";
     }
     void tilesOpenTheirPages() {
         QFETCH(QString, tile);
