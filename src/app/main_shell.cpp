@@ -7,6 +7,7 @@
 #include "app/history_screen.h"
 #include "app/home_screen.h"
 #include "app/inside_screen.h"
+#include "app/reports_screen.h"
 #include "core/app_controller.h"
 #include "core/error_hooks.h"
 #include "ui/animation.h"
@@ -125,6 +126,8 @@ QWidget* MainShell::buildScreen(ShellTab tab) {
             return new InsideScreen(m_controller);
         case ShellTab::history:
             return new HistoryScreen(m_controller);
+        case ShellTab::reports:
+            return new ReportsScreen(m_controller);
         default:
             break;
     }
