@@ -19,6 +19,7 @@
 #include <cstdio>
 
 #include "app/reports_screen.h"
+#include "core/park_session_store.h"
 #include "core/report_data.h"
 #include "screen_bench.h"
 #include "ui/animation.h"
@@ -49,6 +50,40 @@ void load(benchmark::State& state) {
     }
 }
 BENCHMARK(load)->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(3);
+
+// The load's four reads over every parking, one at a time: 0 the 14 days, 1 the 12 months,
+// 2 the year by type, 3 the month by type.
+void loadPart(benchmark::State& state) {
+    const ReportStores stores(*g_services->controller, true);
+    const LocalDateTime first = kNow.addDays(-13).startOfDay();
+    const LocalDateTime yearStart = LocalDateTime::fromParts(kNow.year(), 1, 1);
+    const LocalDateTime yearEnd = LocalDateTime::fromParts(kNow.year(), 12, 31, 23, 59, 59);
+    const LocalDateTime monthStart = LocalDateTime::fromParts(kNow.year(), kNow.month(), 1);
+    for (auto _ : state) {
+        for (const ParkSessionStore* store : stores.stores()) {
+            switch (state.range(0)) {
+                case 0:
+                    benchmark::DoNotOptimize(store->revenueByDay(first, kNow));
+                    break;
+                case 1:
+                    benchmark::DoNotOptimize(store->revenueByMonth(kNow.year()));
+                    break;
+                case 2:
+                    benchmark::DoNotOptimize(store->byVehicle(yearStart, yearEnd));
+                    break;
+                default:
+                    benchmark::DoNotOptimize(
+                        store->byVehicle(monthStart, HistoryFilter::dayEnd(kNow)));
+                    break;
+            }
+        }
+    }
+}
+BENCHMARK(loadPart)
+    ->DenseRange(0, 3)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20)
+    ->Repetitions(3);
 
 ReportsScreen* openAll() {
     auto* screen = new ReportsScreen(*g_services->controller);

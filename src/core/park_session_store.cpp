@@ -313,9 +313,11 @@ std::map<VehicleType, RevenuePoint> ParkSessionStore::byVehicle(const LocalDateT
     SQLite::Statement query(
         m_db,
         "SELECT COUNT(*), TOTAL(amount), "
-        "SUM(vehicle_type = ?4), TOTAL(CASE WHEN vehicle_type = ?4 THEN amount END), "
-        "SUM(vehicle_type = ?5), TOTAL(CASE WHEN vehicle_type = ?5 THEN amount END), "
-        "SUM(vehicle_type = ?6), TOTAL(CASE WHEN vehicle_type = ?6 THEN amount END) "
+        "COUNT(*) FILTER (WHERE vehicle_type = ?4), TOTAL(amount) FILTER (WHERE vehicle_type = "
+        "?4), "
+        "COUNT(*) FILTER (WHERE vehicle_type = ?5), TOTAL(amount) FILTER (WHERE vehicle_type = "
+        "?5), "
+        "COUNT(*) FILTER (WHERE vehicle_type = ?6), TOTAL(amount) FILTER (WHERE vehicle_type = ?6) "
         "FROM parking_sessions WHERE parking_id = ?1 "
         "AND entered_at >= ?2 AND entered_at <= ?3");
     bindText(query, 1, m_parking.id);
