@@ -52,7 +52,8 @@ void load(benchmark::State& state) {
 BENCHMARK(load)->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(3);
 
 // The load's four reads over every parking, one at a time: 0 the 14 days, 1 the 12 months,
-// 2 the year by type, 3 the month by type.
+// 2 the year by type, 3 the month by type; 4 the months and the year by type in one pass, as the
+// load reads them.
 void loadPart(benchmark::State& state) {
     const ReportStores stores(*g_services->controller, true);
     const LocalDateTime first = kNow.addDays(-13).startOfDay();
@@ -71,16 +72,19 @@ void loadPart(benchmark::State& state) {
                 case 2:
                     benchmark::DoNotOptimize(store->byVehicle(yearStart, yearEnd));
                     break;
-                default:
+                case 3:
                     benchmark::DoNotOptimize(
                         store->byVehicle(monthStart, HistoryFilter::dayEnd(kNow)));
+                    break;
+                default:
+                    benchmark::DoNotOptimize(store->yearRevenue(kNow.year()));
                     break;
             }
         }
     }
 }
 BENCHMARK(loadPart)
-    ->DenseRange(0, 3)
+    ->DenseRange(0, 4)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(20)
     ->Repetitions(3);

@@ -57,8 +57,6 @@ ReportData loadReport(const std::vector<const ParkSessionStore*>& stores, int ye
                       const LocalDateTime& now) {
     // Thirteen days of 24 hours back; the local clock has no shifts, so this is a calendar day.
     const LocalDateTime firstDay = (now - std::chrono::hours(24 * (kDays - 1))).startOfDay();
-    const LocalDateTime yearStart = LocalDateTime::fromParts(year, 1, 1);
-    const LocalDateTime yearEnd = LocalDateTime::fromParts(year, 12, 31, 23, 59, 59);
     const LocalDateTime monthStart = LocalDateTime::fromParts(now.year(), now.month(), 1);
     const LocalDateTime todayEnd = HistoryFilter::dayEnd(now);
 
@@ -69,11 +67,12 @@ ReportData loadReport(const std::vector<const ParkSessionStore*>& stores, int ye
     for (const ParkSessionStore* store : stores) {
         days.push_back(store->revenueByDay(firstDay, now));
     }
+    // The months and the year's split in one pass: the same figures as revenueByMonth(year) and
+    // byVehicle over the whole year, which would read the year twice.
     for (const ParkSessionStore* store : stores) {
-        months.push_back(store->revenueByMonth(year));
-    }
-    for (const ParkSessionStore* store : stores) {
-        byYear.push_back(toSplit(store->byVehicle(yearStart, yearEnd)));
+        ParkSessionStore::YearRevenue read = store->yearRevenue(year);
+        months.push_back(std::move(read.months));
+        byYear.push_back(toSplit(read.byVehicle));
     }
     for (const ParkSessionStore* store : stores) {
         byMonth.push_back(toSplit(store->byVehicle(monthStart, todayEnd)));
