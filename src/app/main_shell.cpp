@@ -7,14 +7,13 @@
 #include "app/history_screen.h"
 #include "app/home_screen.h"
 #include "app/inside_screen.h"
+#include "app/reports_screen.h"
 #include "app/settings_screen.h"
 #include "core/app_controller.h"
 #include "core/error_hooks.h"
 #include "ui/animation.h"
 #include "ui/cross_fade.h"
 #include "ui/icons.h"
-#include "ui/page.h"
-#include "ui/title_bar.h"
 
 namespace tambelio {
 
@@ -126,18 +125,12 @@ QWidget* MainShell::buildScreen(ShellTab tab) {
             return new InsideScreen(m_controller);
         case ShellTab::history:
             return new HistoryScreen(m_controller);
+        case ShellTab::reports:
+            return new ReportsScreen(m_controller);
         case ShellTab::settings:
-            return new SettingsScreen(m_controller);
-        default:
             break;
     }
-    // The other tab screens arrive one by one; until then a tab shows its title.
-    auto* page = new Page;
-    auto* layout = new QVBoxLayout(page);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new TitleBar(destinationOf(tab, m_controller.isAdmin()).label, page));
-    layout->addStretch();
-    return page;
+    return new SettingsScreen(m_controller);
 }
 
 }  // namespace tambelio

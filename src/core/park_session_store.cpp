@@ -4,6 +4,7 @@
 #include <SQLiteCpp/Statement.h>
 
 #include <QStringList>
+#include <array>
 
 #include "core/db_bind.h"
 #include "core/errors.h"
@@ -306,41 +307,109 @@ ParkingStats ParkSessionStore::stats(const LocalDateTime& now) const {
     return s;
 }
 
-std::map<VehicleType, RevenuePoint> ParkSessionStore::byVehicle(const LocalDateTime& from,
-                                                                const LocalDateTime& to) const {
-    // One pass over the covering index with a sum per type, rather than GROUP BY, which sorts
-    // a year of rows. Codes other than the three below read as moto and count with it.
-    SQLite::Statement query(
-        m_db,
-        "SELECT COUNT(*), TOTAL(amount), "
-        "SUM(vehicle_type = ?4), TOTAL(CASE WHEN vehicle_type = ?4 THEN amount END), "
-        "SUM(vehicle_type = ?5), TOTAL(CASE WHEN vehicle_type = ?5 THEN amount END), "
-        "SUM(vehicle_type = ?6), TOTAL(CASE WHEN vehicle_type = ?6 THEN amount END) "
-        "FROM parking_sessions WHERE parking_id = ?1 "
-        "AND entered_at >= ?2 AND entered_at <= ?3");
-    bindText(query, 1, m_parking.id);
-    bindText(query, 2, iso(from));
-    bindText(query, 3, iso(to));
-    const VehicleType others[] = {VehicleType::voiture, VehicleType::tricycle, VehicleType::velo};
-    for (int i = 0; i < 3; ++i) {
-        bindText(query, 4 + i, code(others[i]));
-    }
-    std::map<VehicleType, RevenuePoint> out;
-    query.executeStep();
-    std::int64_t motoCount = query.getColumn(0).getInt64();
-    Money motoTotal = query.getColumn(1).getInt64();
-    for (int i = 0; i < 3; ++i) {
-        const std::int64_t count = query.getColumn(2 + 2 * i).getInt64();
-        const Money total = query.getColumn(3 + 2 * i).getInt64();
-        motoCount -= count;
-        motoTotal = saturatingSub(motoTotal, total);
-        if (count > 0) {
-            out[others[i]] = {from, count, total};
+namespace {
+
+// Codes other than these read as moto and count with it.
+constexpr VehicleType kCountedTypes[] = {VehicleType::voiture, VehicleType::tricycle,
+                                         VehicleType::velo};
+
+// One pass over the covering index with a sum per type, rather than GROUP BY, which sorts
+// a year of rows. Rows from ?2 (included) to ?3 (excluded).
+constexpr const char* kSumsByType =
+    "SELECT COUNT(*), TOTAL(amount), "
+    "COUNT(*) FILTER (WHERE vehicle_type = ?4), TOTAL(amount) FILTER (WHERE vehicle_type = ?4), "
+    "COUNT(*) FILTER (WHERE vehicle_type = ?5), TOTAL(amount) FILTER (WHERE vehicle_type = ?5), "
+    "COUNT(*) FILTER (WHERE vehicle_type = ?6), TOTAL(amount) FILTER (WHERE vehicle_type = ?6) "
+    "FROM parking_sessions WHERE parking_id = ?1 AND entered_at >= ?2 AND entered_at < ?3";
+
+// The sums of kSumsByType, by type: moto first, then kCountedTypes.
+struct TypeSums {
+    std::array<std::int64_t, 4> count{};
+    std::array<Money, 4> total{};
+
+    void add(const TypeSums& other) {
+        for (std::size_t i = 0; i < 4; ++i) {
+            count[i] += other.count[i];
+            total[i] = saturatingAdd(total[i], other.total[i]);
         }
     }
-    if (motoCount > 0) {
-        out[VehicleType::moto] = {from, motoCount, motoTotal};
+    std::map<VehicleType, RevenuePoint> points(const LocalDateTime& date) const {
+        std::map<VehicleType, RevenuePoint> out;
+        const VehicleType types[] = {VehicleType::moto, kCountedTypes[0], kCountedTypes[1],
+                                     kCountedTypes[2]};
+        for (std::size_t i = 0; i < 4; ++i) {
+            if (count[i] > 0) {
+                out[types[i]] = {date, count[i], total[i]};
+            }
+        }
+        return out;
     }
+    std::int64_t allCount() const { return count[0] + count[1] + count[2] + count[3]; }
+    Money allTotal() const {
+        return saturatingAdd(saturatingAdd(total[0], total[1]), saturatingAdd(total[2], total[3]));
+    }
+};
+
+TypeSums readSums(SQLite::Statement& query, const QString& parkingId, const QString& from,
+                  const QString& before) {
+    query.reset();
+    bindText(query, 1, parkingId);
+    bindText(query, 2, from);
+    bindText(query, 3, before);
+    for (int i = 0; i < 3; ++i) {
+        bindText(query, 4 + i, code(kCountedTypes[i]));
+    }
+    query.executeStep();
+    TypeSums sums;
+    sums.count[0] = query.getColumn(0).getInt64();
+    sums.total[0] = query.getColumn(1).getInt64();
+    for (std::size_t i = 1; i < 4; ++i) {
+        const int column = 2 * static_cast<int>(i);
+        sums.count[i] = query.getColumn(column).getInt64();
+        sums.total[i] = query.getColumn(column + 1).getInt64();
+        sums.count[0] -= sums.count[i];
+        sums.total[0] = saturatingSub(sums.total[0], sums.total[i]);
+    }
+    return sums;
+}
+
+// "entered_at < justAfter(t)" is "entered_at <= t": no stored ISO text holds a character below
+// U+0002, so none lies between t and t + U+0001.
+QString justAfter(const QString& text) {
+    return text + QChar(0x01);
+}
+
+}  // namespace
+
+std::map<VehicleType, RevenuePoint> ParkSessionStore::byVehicle(const LocalDateTime& from,
+                                                                const LocalDateTime& to) const {
+    SQLite::Statement query(m_db, kSumsByType);
+    return readSums(query, m_parking.id, iso(from), justAfter(iso(to))).points(from);
+}
+
+ParkSessionStore::YearRevenue ParkSessionStore::yearRevenue(int year) const {
+    // Month m of 2025 is every text in ["2025-MM", "2025-(MM+1)"), December ending before
+    // "2025-13"; the split stops at 31 December 23:59:59.000, as byVehicle over the year does,
+    // so December is read in two parts.
+    const QString yearText = QString::number(year);
+    const auto key = [&](int month) {
+        return yearText + u'-' + QString::number(month).rightJustified(2, u'0');
+    };
+    const LocalDateTime yearStart = firstOfMonth(year, 1);
+    const QString splitEnd = justAfter(iso(LocalDateTime::fromParts(year, 12, 31, 23, 59, 59)));
+    SQLite::Statement query(m_db, kSumsByType);
+    YearRevenue out;
+    TypeSums byType;
+    for (int month = 1; month <= 12; ++month) {
+        TypeSums sums =
+            readSums(query, m_parking.id, key(month), month == 12 ? splitEnd : key(month + 1));
+        byType.add(sums);
+        if (month == 12) {
+            sums.add(readSums(query, m_parking.id, splitEnd, key(13)));
+        }
+        out.months.push_back({firstOfMonth(year, month), sums.allCount(), sums.allTotal()});
+    }
+    out.byVehicle = byType.points(yearStart);
     return out;
 }
 

@@ -60,6 +60,13 @@ public:
                                            const LocalDateTime& to) const;
     // Twelve points, January to December.
     std::vector<RevenuePoint> revenueByMonth(int year) const;
+    // In one pass: revenueByMonth(year), and byVehicle from 1 January 00:00:00 to 31 December
+    // 23:59:59 of the year.
+    struct YearRevenue {
+        std::vector<RevenuePoint> months;
+        std::map<VehicleType, RevenuePoint> byVehicle;
+    };
+    YearRevenue yearRevenue(int year) const;
     // Every column of the month's rows, with SQLite's own value types, oldest first.
     std::vector<DbRow> monthRows(int year, int month) const;
     // Tells a list of the stays inside whether it is still current without reading it again:

@@ -1,6 +1,7 @@
 #include "core/text_format.h"
 
 #include <algorithm>
+#include <array>
 
 namespace tambelio {
 
@@ -48,6 +49,40 @@ QString formatTime(const LocalDateTime& time) {
 
 QString formatDateTime(const LocalDateTime& time) {
     return formatDate(time) + u' ' + formatTime(time);
+}
+
+namespace {
+
+constexpr std::array<const char16_t*, 12> kMonthNames{
+    u"janvier", u"février", u"mars",      u"avril",   u"mai",      u"juin",
+    u"juillet", u"août",    u"septembre", u"octobre", u"novembre", u"décembre"};
+constexpr std::array<const char16_t*, 12> kShortMonthNames{u"Jan", u"Fév",  u"Mar",  u"Avr",
+                                                           u"Mai", u"Juin", u"Juil", u"Août",
+                                                           u"Sep", u"Oct",  u"Nov",  u"Déc"};
+
+std::size_t monthIndex(int month) {
+    return static_cast<std::size_t>(std::clamp(month, 1, 12) - 1);
+}
+
+}  // namespace
+
+QString monthName(int month) {
+    return QString::fromUtf16(kMonthNames[monthIndex(month)]);
+}
+
+QString monthTitle(int month) {
+    QString name = monthName(month);
+    name[0] = name[0].toUpper();
+    return name;
+}
+
+QString shortMonthName(int month) {
+    return QString::fromUtf16(kShortMonthNames[monthIndex(month)]);
+}
+
+QString formatEntryCount(std::int64_t count) {
+    return QString::number(count) +
+           (count >= 2 ? QStringLiteral(" entrées") : QStringLiteral(" entrée"));
 }
 
 QString formatDuration(Duration d) {

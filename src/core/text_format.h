@@ -16,6 +16,16 @@ QString formatTime(const LocalDateTime& time);
 // 14/03/2025 08:05
 QString formatDateTime(const LocalDateTime& time);
 
+// 1 to 12: "janvier" … "décembre".
+QString monthName(int month);
+// The month name with a capital first letter: "Mars".
+QString monthTitle(int month);
+// Chart labels, 1 to 12: "Jan", "Fév", "Mar", "Avr", "Mai", "Juin", "Juil", "Août", "Sep",
+// "Oct", "Nov", "Déc".
+QString shortMonthName(int month);
+// "N entrée", with an "s" from 2 on.
+QString formatEntryCount(std::int64_t count);
+
 // Length of a stay on screen: "45 min", "2 h 05", "3 j 7 h" (minutes dropped from a day on).
 // A negative length (an entry time after the clock's now) reads as "0 min".
 QString formatDuration(Duration d);

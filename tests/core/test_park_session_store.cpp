@@ -453,6 +453,54 @@ private slots:
         QVERIFY(!groups.contains(VehicleType::tricycle));
     }
 
+    void byVehicleEndsAtItsLastMoment() {
+        Fixture f;
+        f.enter(stay("2025-03-31T23:59:59.000", "", VehicleType::moto, 100));
+        f.enter(stay("2025-03-31T23:59:59.000123", "", VehicleType::moto, 200));
+        f.enter(stay("2025-03-31T23:59:59.500", "", VehicleType::velo, 50));
+        const LocalDateTime from = at("2025-03-01T00:00:00.000");
+        const auto groups = f.sessions->byVehicle(from, at("2025-03-31T23:59:59.000"));
+        QCOMPARE(groups.size(), std::size_t{1});
+        QCOMPARE(groups.at(VehicleType::moto), (RevenuePoint{from, 1, 100}));
+    }
+
+    // The one-pass read gives what revenueByMonth and byVehicle over the year give, also at the
+    // year's edges and for the last second of 31 December, which the split leaves out.
+    void yearRevenueAgreesWithMonthsAndSplit() {
+        Fixture f;
+        const std::unique_ptr<ParkSessionStore> other =
+            f.storeFor(f.data.store->createParking(QStringLiteral("Marché"), at("2025-01-01")));
+        f.enter(stay("2024-12-31T23:59:59.999", "", VehicleType::moto, 1));
+        f.enter(stay("2025-01-01T00:00:00.000", "", VehicleType::moto, 100));
+        f.enter(stay("2025-02-14T10:00:00.000", "", VehicleType::voiture, 300));
+        f.enter(stay("2025-06-30T23:59:59.999", "", VehicleType::tricycle, 200));
+        f.enter(stay("2025-07-01T00:00:00.000", "", VehicleType::velo, 50));
+        f.enter(stay("2025-12-31T23:59:59.000", "", VehicleType::voiture, 400));
+        f.enter(stay("2025-12-31T23:59:59.001", "", VehicleType::velo, 20));
+        f.enter(stay("2025-12-31T23:59:59.999999", "", VehicleType::moto, 10));
+        f.enter(stay("2026-01-01T00:00:00.000", "", VehicleType::moto, 5));
+        f.enter(stay("2025-05-05T10:00:00.000", "", VehicleType::velo, 7000), other.get());
+        f.data.db->exec(
+            "INSERT INTO parking_sessions (ticket_number, vehicle_type, entered_at, amount, "
+            "parking_id) VALUES ('PGA-000099', 'SCOOTER', '2025-03-10T10:00:00.000', 75, '" +
+            f.parking.id.toStdString() + "')");
+        for (int year : {2024, 2025, 2026, 2027}) {
+            const ParkSessionStore::YearRevenue read = f.sessions->yearRevenue(year);
+            QCOMPARE(read.months, f.sessions->revenueByMonth(year));
+            QCOMPARE(read.byVehicle,
+                     f.sessions->byVehicle(LocalDateTime::fromParts(year, 1, 1),
+                                           LocalDateTime::fromParts(year, 12, 31, 23, 59, 59)));
+        }
+        const ParkSessionStore::YearRevenue year = f.sessions->yearRevenue(2025);
+        QCOMPARE(year.months[11], (RevenuePoint{at("2025-12-01T00:00:00.000"), 3, 430}));
+        QCOMPARE(year.byVehicle.at(VehicleType::voiture),
+                 (RevenuePoint{at("2025-01-01T00:00:00.000"), 2, 700}));
+        QCOMPARE(year.byVehicle.at(VehicleType::moto),
+                 (RevenuePoint{at("2025-01-01T00:00:00.000"), 2, 175}));
+        QCOMPARE(year.byVehicle.at(VehicleType::velo),
+                 (RevenuePoint{at("2025-01-01T00:00:00.000"), 1, 50}));
+    }
+
     void revenueByDayWalksTheCalendar() {
         Fixture f;
         f.enter(stay("2025-03-01T09:00:00.000", "", VehicleType::moto, 100));  // before 10:00

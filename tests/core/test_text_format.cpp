@@ -26,6 +26,10 @@ private slots:
     void groupWritesThousandsWithNarrowSpaces();
     void money_data();
     void money();
+    void monthNames_data();
+    void monthNames();
+    void entryCount_data();
+    void entryCount();
 };
 
 void TestTextFormat::dateAndTime_data() {
@@ -156,6 +160,52 @@ void TestTextFormat::money() {
     QCOMPARE(formatMoney(amount, QStringLiteral("FCFA")), screen);
     QCOMPARE(formatPlainMoney(amount, QStringLiteral("FCFA")), plain);
     QCOMPARE(formatReportMoney(amount), report);
+}
+
+void TestTextFormat::monthNames_data() {
+    QTest::addColumn<int>("month");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("shortName");
+    QTest::newRow("janvier") << 1 << QStringLiteral("janvier") << QStringLiteral("Janvier")
+                             << QStringLiteral("Jan");
+    QTest::newRow("février") << 2 << QStringLiteral("février") << QStringLiteral("Février")
+                             << QStringLiteral("Fév");
+    QTest::newRow("juin") << 6 << QStringLiteral("juin") << QStringLiteral("Juin")
+                          << QStringLiteral("Juin");
+    QTest::newRow("juillet") << 7 << QStringLiteral("juillet") << QStringLiteral("Juillet")
+                             << QStringLiteral("Juil");
+    QTest::newRow("août") << 8 << QStringLiteral("août") << QStringLiteral("Août")
+                          << QStringLiteral("Août");
+    QTest::newRow("septembre") << 9 << QStringLiteral("septembre") << QStringLiteral("Septembre")
+                               << QStringLiteral("Sep");
+    QTest::newRow("décembre") << 12 << QStringLiteral("décembre") << QStringLiteral("Décembre")
+                              << QStringLiteral("Déc");
+}
+
+void TestTextFormat::monthNames() {
+    QFETCH(int, month);
+    QFETCH(QString, name);
+    QFETCH(QString, title);
+    QFETCH(QString, shortName);
+    QCOMPARE(monthName(month), name);
+    QCOMPARE(monthTitle(month), title);
+    QCOMPARE(shortMonthName(month), shortName);
+}
+
+void TestTextFormat::entryCount_data() {
+    QTest::addColumn<qint64>("count");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("0") << qint64(0) << QStringLiteral("0 entrée");
+    QTest::newRow("1") << qint64(1) << QStringLiteral("1 entrée");
+    QTest::newRow("2") << qint64(2) << QStringLiteral("2 entrées");
+    QTest::newRow("1500") << qint64(1500) << QStringLiteral("1500 entrées");
+}
+
+void TestTextFormat::entryCount() {
+    QFETCH(qint64, count);
+    QFETCH(QString, text);
+    QCOMPARE(formatEntryCount(count), text);
 }
 
 QTEST_GUILESS_MAIN(TestTextFormat)
