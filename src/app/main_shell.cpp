@@ -130,6 +130,7 @@ QWidget* MainShell::buildScreen(ShellTab tab) {
         case ShellTab::settings:
             break;
     }
+    // The last tab: "Réglages" for administrators, "Plus" for guards.
     return new SettingsScreen(m_controller);
 }
 
