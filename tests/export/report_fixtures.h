@@ -13,7 +13,7 @@ inline LocalDateTime at(const char* iso) {
     return LocalDateTime::parseOrThrow(QString::fromLatin1(iso));
 }
 
-struct StaySpec {
+struct StayFields {
     QString ticket = QStringLiteral("PGA-000001");
     VehicleType type = VehicleType::moto;
     QString plate = QStringLiteral("AB 123 CD");
@@ -25,22 +25,22 @@ struct StaySpec {
     std::optional<QString> enteredBy = QStringLiteral("Moussa");
 };
 
-inline ParkingSession stay(const StaySpec& spec) {
+inline ParkingSession stay(const StayFields& fields) {
     ParkingSession s;
     s.id = 1;
     s.parkingId = QStringLiteral("parking001");
-    s.ticketNumber = spec.ticket;
-    s.vehicleType = spec.type;
-    s.licensePlate = spec.plate;
-    s.enteredAt = at(spec.enteredAt);
-    if (spec.exitedAt != nullptr) {
-        s.exitedAt = at(spec.exitedAt);
-        s.exitedBy = spec.enteredBy;
+    s.ticketNumber = fields.ticket;
+    s.vehicleType = fields.type;
+    s.licensePlate = fields.plate;
+    s.enteredAt = at(fields.enteredAt);
+    if (fields.exitedAt != nullptr) {
+        s.exitedAt = at(fields.exitedAt);
+        s.exitedBy = fields.enteredBy;
     }
-    s.helmetCount = spec.helmets;
-    s.price = spec.price;
-    s.helmetPrice = spec.helmetPrice;
-    s.enteredBy = spec.enteredBy;
+    s.helmetCount = fields.helmets;
+    s.price = fields.price;
+    s.helmetPrice = fields.helmetPrice;
+    s.enteredBy = fields.enteredBy;
     return s;
 }
 
