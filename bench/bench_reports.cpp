@@ -51,9 +51,9 @@ void load(benchmark::State& state) {
 }
 BENCHMARK(load)->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(3);
 
-// The load's four reads over every parking, one at a time: 0 the 14 days, 1 the 12 months,
-// 2 the year by type, 3 the month by type; 4 the months and the year by type in one pass, as the
-// load reads them.
+// The load's reads over every parking, one at a time: 0 the 14 days, 1 the 12 months and 2 the
+// year by type summed from the stays (for comparison), 3 the month by type; 4 the months and the
+// year by type from the kept monthly sums, as the load reads them.
 void loadPart(benchmark::State& state) {
     const ReportStores stores(*g_services->controller, true);
     const LocalDateTime first = kNow.addDays(-13).startOfDay();

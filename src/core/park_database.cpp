@@ -5,6 +5,7 @@
 #include <SQLiteCpp/Transaction.h>
 
 #include "core/errors.h"
+#include "core/revenue_month_sums.h"
 #include "core/ticket_counter.h"
 
 namespace tambelio {
@@ -97,12 +98,12 @@ bool speedIndexesMissing(SQLite::Database& db) {
     return missing;
 }
 
-// Queries need these indexes and the ticket counts, so every opening ends with them, whatever
+// Queries need these indexes and the kept figures, so every opening ends with them, whatever
 // its path: a file migrated before they existed, restamped from a later version or written
 // since by an older release gets them once; one that has them runs no schema statement.
 void addMissingSchemaParts(SQLite::Database& db) {
     const bool indexesMissing = speedIndexesMissing(db);
-    if (!indexesMissing && hasTicketPrefixCounts(db)) {
+    if (!indexesMissing && hasTicketPrefixCounts(db) && hasRevenueMonthSums(db)) {
         return;
     }
     // A file stamped 2 without the columns these parts need is left as it is.
@@ -115,6 +116,7 @@ void addMissingSchemaParts(SQLite::Database& db) {
         transaction.commit();
     }
     ensureTicketPrefixCounts(db);
+    ensureRevenueMonthSums(db);
 }
 
 void upgradeToVersion2(SQLite::Database& db) {
@@ -156,6 +158,7 @@ void upgradeToVersion2(SQLite::Database& db) {
     db.exec("CREATE TABLE IF NOT EXISTS app_meta (key TEXT PRIMARY KEY, value TEXT)");
     createSpeedIndexes(db);
     ensureTicketPrefixCounts(db);
+    ensureRevenueMonthSums(db);
 }
 
 // Reads the last row of every table: a file cut short fails here, at start-up, with SQLite's

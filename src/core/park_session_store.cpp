@@ -322,6 +322,16 @@ constexpr const char* kSumsByType =
     "COUNT(*) FILTER (WHERE vehicle_type = ?6), TOTAL(amount) FILTER (WHERE vehicle_type = ?6) "
     "FROM parking_sessions WHERE parking_id = ?1 AND entered_at >= ?2 AND entered_at < ?3";
 
+// A type code's place in TypeSums: moto and every code not counted apart first.
+std::size_t typeIndex(const QString& typeCode) {
+    for (std::size_t i = 0; i < std::size(kCountedTypes); ++i) {
+        if (typeCode == code(kCountedTypes[i])) {
+            return i + 1;
+        }
+    }
+    return 0;
+}
+
 // The sums of kSumsByType, by type: moto first, then kCountedTypes.
 struct TypeSums {
     std::array<std::int64_t, 4> count{};
@@ -343,6 +353,12 @@ struct TypeSums {
             }
         }
         return out;
+    }
+    void subtract(const TypeSums& other) {
+        for (std::size_t i = 0; i < 4; ++i) {
+            count[i] -= other.count[i];
+            total[i] = saturatingSub(total[i], other.total[i]);
+        }
     }
     std::int64_t allCount() const { return count[0] + count[1] + count[2] + count[3]; }
     Money allTotal() const {
@@ -388,28 +404,45 @@ std::map<VehicleType, RevenuePoint> ParkSessionStore::byVehicle(const LocalDateT
 }
 
 ParkSessionStore::YearRevenue ParkSessionStore::yearRevenue(int year) const {
-    // Month m of 2025 is every text in ["2025-MM", "2025-(MM+1)"), December ending before
-    // "2025-13"; the split stops at 31 December 23:59:59.000, as byVehicle over the year does,
-    // so December is read in two parts.
+    // The months come from the kept monthly sums (see revenue_month_sums.h). The split stops at
+    // 31 December 23:59:59.000, as byVehicle over the year does: what entered later that
+    // second is read from the stays and taken out.
     const QString yearText = QString::number(year);
     const auto key = [&](int month) {
         return yearText + u'-' + QString::number(month).rightJustified(2, u'0');
     };
-    const LocalDateTime yearStart = firstOfMonth(year, 1);
-    const QString splitEnd = justAfter(iso(LocalDateTime::fromParts(year, 12, 31, 23, 59, 59)));
-    SQLite::Statement query(m_db, kSumsByType);
+    std::array<TypeSums, 12> months;
+    SQLite::Statement sums(m_db,
+                           "SELECT month, vehicle_type, n, total FROM revenue_month_sums "
+                           "WHERE parking_id = ? AND month >= ? AND month < ?");
+    bindText(sums, 1, m_parking.id);
+    bindText(sums, 2, key(1));
+    bindText(sums, 3, key(13));
+    while (sums.executeStep()) {
+        bool isNumber = false;
+        const int month = QString::fromStdString(sums.getColumn(0).getString())
+                              .mid(yearText.size() + 1)
+                              .toInt(&isNumber);
+        if (!isNumber || month < 1 || month > 12) {
+            continue;
+        }
+        const std::size_t type = typeIndex(QString::fromStdString(sums.getColumn(1).getString()));
+        TypeSums& into = months[static_cast<std::size_t>(month - 1)];
+        into.count[type] += sums.getColumn(2).getInt64();
+        into.total[type] = saturatingAdd(into.total[type], sums.getColumn(3).getInt64());
+    }
     YearRevenue out;
     TypeSums byType;
     for (int month = 1; month <= 12; ++month) {
-        TypeSums sums =
-            readSums(query, m_parking.id, key(month), month == 12 ? splitEnd : key(month + 1));
-        byType.add(sums);
-        if (month == 12) {
-            sums.add(readSums(query, m_parking.id, splitEnd, key(13)));
-        }
-        out.months.push_back({firstOfMonth(year, month), sums.allCount(), sums.allTotal()});
+        const TypeSums& read = months[static_cast<std::size_t>(month - 1)];
+        byType.add(read);
+        out.months.push_back({firstOfMonth(year, month), read.allCount(), read.allTotal()});
     }
-    out.byVehicle = byType.points(yearStart);
+    SQLite::Statement lastSecond(m_db, kSumsByType);
+    byType.subtract(readSums(lastSecond, m_parking.id,
+                             justAfter(iso(LocalDateTime::fromParts(year, 12, 31, 23, 59, 59))),
+                             key(13)));
+    out.byVehicle = byType.points(firstOfMonth(year, 1));
     return out;
 }
 

@@ -60,8 +60,8 @@ public:
                                            const LocalDateTime& to) const;
     // Twelve points, January to December.
     std::vector<RevenuePoint> revenueByMonth(int year) const;
-    // In one pass: revenueByMonth(year), and byVehicle from 1 January 00:00:00 to 31 December
-    // 23:59:59 of the year.
+    // revenueByMonth(year), and byVehicle from 1 January 00:00:00 to 31 December 23:59:59 of
+    // the year, read from the kept monthly sums: the cost does not grow with the stays.
     struct YearRevenue {
         std::vector<RevenuePoint> months;
         std::map<VehicleType, RevenuePoint> byVehicle;

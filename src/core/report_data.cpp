@@ -67,8 +67,8 @@ ReportData loadReport(const std::vector<const ParkSessionStore*>& stores, int ye
     for (const ParkSessionStore* store : stores) {
         days.push_back(store->revenueByDay(firstDay, now));
     }
-    // The months and the year's split in one pass: the same figures as revenueByMonth(year) and
-    // byVehicle over the whole year, which would read the year twice.
+    // The months and the year's split from the kept monthly sums: reading a year of stays
+    // would grow with the traffic.
     for (const ParkSessionStore* store : stores) {
         ParkSessionStore::YearRevenue read = store->yearRevenue(year);
         months.push_back(std::move(read.months));

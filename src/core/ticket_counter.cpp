@@ -1,12 +1,10 @@
 #include "core/ticket_counter.h"
 
 #include <SQLiteCpp/Database.h>
-#include <SQLiteCpp/Savepoint.h>
 #include <SQLiteCpp/Statement.h>
 
-#include <array>
-
 #include "core/db_bind.h"
+#include "core/kept_table.h"
 
 namespace tambelio {
 
@@ -42,61 +40,34 @@ std::string uncounted(const std::string& row) {
            hasDash(row) + " AND prefix = " + key(row) + "; ";
 }
 
-struct Trigger {
-    const char* name;
-    std::string definition;
-};
-
-std::array<Trigger, 3> triggers() {
-    return {{
-        {"ticket_prefix_count_insert",
-         "AFTER INSERT ON parking_sessions BEGIN " + counted("NEW") + "END"},
-        {"ticket_prefix_count_delete",
-         "AFTER DELETE ON parking_sessions BEGIN " + uncounted("OLD") + "END"},
-        {"ticket_prefix_count_update",
-         "AFTER UPDATE OF ticket_number ON parking_sessions WHEN OLD.ticket_number IS NOT "
-         "NEW.ticket_number BEGIN " +
-             uncounted("OLD") + counted("NEW") + "END"},
-    }};
+KeptTable prefixCounts() {
+    return {
+        "ticket_prefix_counts",
+        kCreateTable,
+        "INSERT INTO ticket_prefix_counts (prefix, n) "
+        "SELECT substr(ticket_number, 1, instr(ticket_number, '-') - 1), COUNT(*) "
+        "FROM parking_sessions WHERE instr(ticket_number, '-') > 0 GROUP BY 1",
+        {
+            {"ticket_prefix_count_insert",
+             "AFTER INSERT ON parking_sessions BEGIN " + counted("NEW") + "END"},
+            {"ticket_prefix_count_delete",
+             "AFTER DELETE ON parking_sessions BEGIN " + uncounted("OLD") + "END"},
+            {"ticket_prefix_count_update",
+             "AFTER UPDATE OF ticket_number ON parking_sessions WHEN OLD.ticket_number IS NOT "
+             "NEW.ticket_number BEGIN " +
+                 uncounted("OLD") + counted("NEW") + "END"},
+        },
+    };
 }
 
 }  // namespace
 
 bool hasTicketPrefixCounts(SQLite::Database& db) {
-    SQLite::Statement present(db,
-                              "SELECT COUNT(*) FROM sqlite_master WHERE (type = 'table' AND name "
-                              "= 'ticket_prefix_counts') OR (type = 'trigger' AND name IN (?, ?, "
-                              "?) AND tbl_name = 'parking_sessions')");
-    const auto all = triggers();
-    int index = 1;
-    for (const Trigger& trigger : all) {
-        present.bind(index++, trigger.name);
-    }
-    present.executeStep();
-    return present.getColumn(0).getInt() == 1 + static_cast<int>(all.size());
+    return hasKeptTable(db, prefixCounts());
 }
 
 void ensureTicketPrefixCounts(SQLite::Database& db) {
-    if (hasTicketPrefixCounts(db)) {
-        return;
-    }
-    // A part missing means the counts may have missed writes: everything is built again.
-    // A savepoint: this also runs inside the schema upgrade's transaction.
-    SQLite::Savepoint savepoint(db, "ticket_prefix_counts");
-    const auto all = triggers();
-    for (const Trigger& trigger : all) {
-        db.exec(std::string("DROP TRIGGER IF EXISTS ") + trigger.name);
-    }
-    db.exec("DROP TABLE IF EXISTS ticket_prefix_counts");
-    db.exec(kCreateTable);
-    db.exec(
-        "INSERT INTO ticket_prefix_counts (prefix, n) "
-        "SELECT substr(ticket_number, 1, instr(ticket_number, '-') - 1), COUNT(*) "
-        "FROM parking_sessions WHERE instr(ticket_number, '-') > 0 GROUP BY 1");
-    for (const Trigger& trigger : all) {
-        db.exec(std::string("CREATE TRIGGER ") + trigger.name + " " + trigger.definition);
-    }
-    savepoint.release();
+    ensureKeptTable(db, prefixCounts());
 }
 
 std::int64_t countTicketsWithPrefix(SQLite::Database& db, const QString& prefix) {

@@ -196,8 +196,9 @@ void TestParkDatabase::newFileGetsFullSchema() {
     QVERIFY_THROWS_NO_EXCEPTION(db = openParkDatabase(files.path(QStringLiteral("tambelio.db"))));
 
     QCOMPARE(intPragma(*db, "user_version"), 2);
-    QCOMPARE(names(*db, "table"), (QStringList{"app_meta", "parking_sessions", "parkings",
-                                               "ticket_prefix_counts", "users"}));
+    QCOMPARE(names(*db, "table"),
+             (QStringList{"app_meta", "parking_sessions", "parkings", "revenue_month_sums",
+                          "ticket_prefix_counts", "users"}));
     QCOMPARE(columnDetails(*db, QStringLiteral("parking_sessions")), kSessionColumns);
     QVERIFY(db->execAndGet("SELECT sql FROM sqlite_master WHERE name = 'parking_sessions'")
                 .getString()
@@ -247,8 +248,9 @@ void TestParkDatabase::version1GainsColumnsAndKeepsRows() {
 
     QCOMPARE(intPragma(*db, "user_version"), 2);
     QCOMPARE(columnDetails(*db, QStringLiteral("parking_sessions")), kSessionColumns);
-    QCOMPARE(names(*db, "table"), (QStringList{"app_meta", "parking_sessions", "parkings",
-                                               "ticket_prefix_counts", "users"}));
+    QCOMPARE(names(*db, "table"),
+             (QStringList{"app_meta", "parking_sessions", "parkings", "revenue_month_sums",
+                          "ticket_prefix_counts", "users"}));
     QCOMPARE(names(*db, "index").size(), 6);
     QCOMPARE(rows(*db, "SELECT * FROM parking_sessions ORDER BY id"),
              (QStringList{

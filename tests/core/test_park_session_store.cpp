@@ -501,6 +501,95 @@ private slots:
                  (RevenuePoint{at("2025-01-01T00:00:00.000"), 1, 50}));
     }
 
+    // The year's figures come from sums the file keeps: whatever writes the stays, they must
+    // stay equal to the same figures read from the stays themselves.
+    void yearFiguresFollowEveryWrite_data() {
+        QTest::addColumn<QString>("statement");
+        QTest::newRow("nothing changed") << "SELECT 1";
+        QTest::newRow("amount set at exit")
+            << "UPDATE parking_sessions SET amount = 450 WHERE id = 2";
+        QTest::newRow("type changed")
+            << "UPDATE parking_sessions SET vehicle_type = 'VELO' WHERE id = 3";
+        QTest::newRow("unknown type code")
+            << "UPDATE parking_sessions SET vehicle_type = 'SCOOTER' WHERE id = 3";
+        QTest::newRow("moved to the other parking")
+            << "UPDATE parking_sessions SET parking_id = (SELECT MAX(id) FROM parkings) WHERE id = "
+               "2";
+        QTest::newRow("parking cleared")
+            << "UPDATE parking_sessions SET parking_id = NULL WHERE id = 2";
+        QTest::newRow("entry moved to another month")
+            << "UPDATE parking_sessions SET entered_at = '2025-09-01T08:00:00.000' WHERE id = 2";
+        QTest::newRow("entry moved to the last second of the year")
+            << "UPDATE parking_sessions SET entered_at = '2025-12-31T23:59:59.500' WHERE id = 3";
+        QTest::newRow("entry moved to another year")
+            << "UPDATE parking_sessions SET entered_at = '2024-11-30T08:00:00.000' WHERE id = 3";
+        QTest::newRow("every field at once")
+            << "UPDATE parking_sessions SET amount = amount + 1, vehicle_type = 'TRICYCLE', "
+               "entered_at = '2026-01-01T00:00:00.000'";
+        QTest::newRow("one deleted") << "DELETE FROM parking_sessions WHERE id = 2";
+        QTest::newRow("all deleted") << "DELETE FROM parking_sessions";
+        QTest::newRow("replaced in place")
+            << "INSERT OR REPLACE INTO parking_sessions (id, ticket_number, vehicle_type, "
+               "entered_at, amount, parking_id) SELECT 2, 'PGA-000777', 'VOITURE', "
+               "'2025-04-04T10:00:00.000', 5000, parking_id FROM parking_sessions WHERE id = 2";
+        QTest::newRow("written without a parking, then given one")
+            << "INSERT INTO parking_sessions (ticket_number, vehicle_type, entered_at, amount) "
+               "VALUES ('PGA-000900', 'MOTO', '2025-05-05T10:00:00.000', 60); "
+               "UPDATE parking_sessions SET parking_id = (SELECT MIN(id) FROM parkings) "
+               "WHERE ticket_number = 'PGA-000900'";
+    }
+
+    void yearFiguresFollowEveryWrite() {
+        QFETCH(QString, statement);
+        Fixture f;
+        const std::unique_ptr<ParkSessionStore> other =
+            f.storeFor(f.data.store->createParking(QStringLiteral("Marché"), at("2025-01-01")));
+        f.enter(stay("2025-01-01T00:00:00.000", "", VehicleType::moto, 100));
+        f.enter(stay("2025-02-14T10:00:00.000", "", VehicleType::voiture, 300));
+        f.enter(stay("2025-02-14T11:00:00.000", "", VehicleType::voiture, 300));
+        f.enter(stay("2025-12-31T23:59:59.999", "", VehicleType::velo, 20));
+        f.enter(stay("2025-05-05T10:00:00.000", "", VehicleType::velo, 7000), other.get());
+        f.data.db->exec(statement.toStdString());
+        for (const ParkSessionStore* store : {f.sessions.get(), other.get()}) {
+            for (int year : {2024, 2025, 2026}) {
+                const ParkSessionStore::YearRevenue read = store->yearRevenue(year);
+                QCOMPARE(read.months, store->revenueByMonth(year));
+                QCOMPARE(read.byVehicle,
+                         store->byVehicle(LocalDateTime::fromParts(year, 1, 1),
+                                          LocalDateTime::fromParts(year, 12, 31, 23, 59, 59)));
+            }
+        }
+    }
+
+    // A file written while the sums or one of their triggers were missing (an older release)
+    // has them rebuilt at opening.
+    void fileWithoutYearSumsGainsThemAtOpening_data() {
+        QTest::addColumn<QStringList>("dropped");
+        QTest::newRow("written by an older release")
+            << QStringList{"TRIGGER revenue_month_sum_insert", "TRIGGER revenue_month_sum_delete",
+                           "TRIGGER revenue_month_sum_update", "TABLE revenue_month_sums"};
+        QTest::newRow("one trigger lost") << QStringList{"TRIGGER revenue_month_sum_update"};
+    }
+
+    void fileWithoutYearSumsGainsThemAtOpening() {
+        QFETCH(QStringList, dropped);
+        Fixture f;
+        f.enter(stay("2025-03-01T09:00:00.000", "", VehicleType::moto, 100));
+        f.enter(stay("2025-03-02T09:00:00.000", "", VehicleType::voiture, 300));
+        for (const QString& what : dropped) {
+            f.data.db->exec("DROP " + what.toStdString());
+        }
+        f.data.db->exec("UPDATE parking_sessions SET amount = 900 WHERE id = 2");
+        f.enter(stay("2025-04-01T09:00:00.000", "", VehicleType::velo, 50));
+        f.sessions.reset();
+        f.data.reopen();
+        f.sessions = f.storeFor(f.parking);
+        const ParkSessionStore::YearRevenue read = f.sessions->yearRevenue(2025);
+        QCOMPARE(read.months, f.sessions->revenueByMonth(2025));
+        QCOMPARE(read.months[2].total, Money{1000});
+        QCOMPARE(read.months[3].total, Money{50});
+    }
+
     void revenueByDayWalksTheCalendar() {
         Fixture f;
         f.enter(stay("2025-03-01T09:00:00.000", "", VehicleType::moto, 100));  // before 10:00
