@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QtTest>
+#include <algorithm>
 #include <functional>
 
 #include "app/app_frame.h"
@@ -37,9 +38,27 @@ const BtDevice kPos58{QStringLiteral("POS-58"), QStringLiteral("printer:POS-58")
 const QString kGuard = QStringLiteral("Koffi");
 const QString kGuardPin = QStringLiteral("5678");
 
+// A parking card by its parking's name (its key holds a random id); any other widget by its key.
+QString stopName(const QWidget* widget) {
+    const auto* parkingName = widget->findChild<QLabel*>(QStringLiteral("parking-name"));
+    if (widget->objectName().startsWith(u"parking-") && parkingName != nullptr) {
+        return QStringLiteral("parking ") + parkingName->text();
+    }
+    return widget->objectName();
+}
+
+// The key of the widget that has the keyboard; a button that every card of a list repeats is
+// named after its card too ("account-Awa/account-more").
 QString focusName() {
     QWidget* focus = QApplication::focusWidget();
-    return focus != nullptr ? focus->objectName() : QStringLiteral("<none>");
+    if (focus == nullptr) {
+        return QStringLiteral("<none>");
+    }
+    const QString name = focus->objectName();
+    if (name == u"account-more" || name == u"use-parking") {
+        return stopName(focus->parentWidget()) + u'/' + name;
+    }
+    return stopName(focus);
 }
 
 // The program as it runs: the root in the application frame, over the real services.
@@ -125,6 +144,16 @@ struct Desk {
     }
 };
 
+// The administrator's pages behind a settings tile: the tile's key and the page's.
+const QHash<QString, std::pair<QString, QString>> kOpenedFromSettings{
+    {QStringLiteral("parkings"),
+     {QStringLiteral("open-parkings"), QStringLiteral("parkings-screen")}},
+    {QStringLiteral("parking editor"),
+     {QStringLiteral("open-prices"), QStringLiteral("parking-edit")}},
+    {QStringLiteral("accounts"), {QStringLiteral("open-users"), QStringLiteral("users-screen")}},
+    {QStringLiteral("PIN change"),
+     {QStringLiteral("open-pin"), QStringLiteral("change-pin-screen")}}};
+
 // Brings `desk` to the page called `page`, with the keyboard wherever that page puts it.
 void reach(Desk& desk, const QString& page) {
     const auto openScanWithAStayInside = [&desk] {
@@ -188,6 +217,33 @@ void reach(Desk& desk, const QString& page) {
         desk.signIn(kGuard);
         desk.press(QStringLiteral("tab-history"));
         QTRY_COMPARE(desk.shell()->selected(), 2);
+    } else if (page == u"reports") {
+        desk.app.controller->createParking(QStringLiteral("Parking Gare"));
+        desk.store(VehicleType::moto, QStringLiteral("11 AB 2345"), "2025-03-14T07:30:00.000");
+        desk.signIn(QStringLiteral("Awa"));
+        desk.press(QStringLiteral("tab-reports"));
+        QTRY_COMPARE(desk.shell()->selected(), 3);
+        QTRY_VERIFY(desk.frame.findChild<QWidget*>(QStringLiteral("reports-scroll"))->isVisible());
+    } else if (page == u"settings, guard") {
+        desk.signIn(kGuard);
+        desk.press(QStringLiteral("tab-settings"));
+        QTRY_COMPARE(desk.shell()->selected(), 3);
+    } else if (page == u"settings, administrator") {
+        desk.signIn(QStringLiteral("Awa"));
+        desk.press(QStringLiteral("tab-settings"));
+        QTRY_COMPARE(desk.shell()->selected(), 4);
+    } else if (kOpenedFromSettings.contains(page)) {
+        if (page == u"parkings") {
+            desk.app.controller->createParking(QStringLiteral("Marché Central"));
+        }
+        const auto [tile, screen] = kOpenedFromSettings.value(page);
+        reach(desk, QStringLiteral("settings, administrator"));
+        desk.press(tile);
+        QTRY_VERIFY(desk.frame.findChild<QWidget*>(screen) != nullptr);
+        if (page == u"accounts") {
+            QTRY_VERIFY(desk.frame.findChild<QWidget*>(QStringLiteral("account-Awa")) != nullptr &&
+                        desk.frame.findChild<QWidget*>(QStringLiteral("account-Awa"))->isVisible());
+        }
     } else {
         QFAIL(qPrintable(QStringLiteral("no page ") + page));
     }
@@ -251,6 +307,39 @@ private slots:
                                                 "preset-custom",  "history-type",
                                                 "history-status", "history-list"} +
                                         tabs;
+        const QStringList adminTabs{"tab-home", "tab-inside", "tab-history", "tab-reports",
+                                    "tab-settings"};
+        QTest::newRow("reports") << "reports" << true
+                                 << QStringList{"reports-active-parking", "reports-all-parkings",
+                                                "reports-daily", "reports-monthly"} +
+                                        adminTabs;
+        QTest::newRow("settings, guard")
+            << "settings, guard" << true
+            << QStringList{"settings-logout", "open-printer", "open-pin"} + tabs;
+        QTest::newRow("settings, administrator")
+            << "settings, administrator" << true
+            << QStringList{"settings-logout", "open-prices", "open-parkings", "open-users",
+                           "open-printer",    "open-pin",    "open-letter"} +
+                   adminTabs;
+        QTest::newRow("parkings") << "parkings" << true
+                                  << QStringList{"back", "parking Parking Central",
+                                                 "parking Marché Central",
+                                                 "parking Marché Central/use-parking",
+                                                 "add-parking"};
+        QTest::newRow("parking editor")
+            << "parking editor" << true
+            << QStringList{
+                   "back",           "parking-name",  "accept-moto",     "price-moto",
+                   "accept-voiture", "price-voiture", "accept-tricycle", "price-tricycle",
+                   "accept-velo",    "price-velo",    "price-helmet",    "plate-required-switch",
+                   "save-prices"};
+        QTest::newRow("accounts") << "accounts" << true
+                                  << QStringList{"back", "account-Awa/account-more",
+                                                 "account-Koffi/account-more", "add-user"};
+        QTest::newRow("PIN change")
+            << "PIN change" << true
+            << QStringList{"back",  "pin-1", "pin-2", "pin-3", "pin-4",    "pin-5",
+                           "pin-6", "pin-7", "pin-8", "pin-9", "pin-back", "pin-0"};
     }
 
     // Round the page twice with Tab, then back with Shift+Tab: the stops are the page's
@@ -365,6 +454,23 @@ private slots:
                                          << "finish-no-print" << enter << "home";
         QTest::newRow("helmet segment, Space") << "entry"
                                                << "helmet-2" << space << "helmets:2";
+        QTest::newRow("settings tile, Enter") << "settings, administrator"
+                                              << "open-parkings" << enter << "page:parkings-screen";
+        QTest::newRow("settings tile, Space") << "settings, administrator"
+                                              << "open-users" << space << "page:users-screen";
+        QTest::newRow("report mode, Space")
+            << "reports"
+            << "reports-monthly" << space << "shown:reports-previous-year";
+        QTest::newRow("add parking, Enter") << "parkings"
+                                            << "add-parking" << enter << "dialog";
+        QTest::newRow("use a parking, Space")
+            << "parkings"
+            << "parking Marché Central/use-parking" << space << "active:Marché Central";
+        QTest::newRow("type switch, Space") << "parking editor"
+                                            << "accept-velo" << space << "off:accept-velo";
+        QTest::newRow("account options, Enter")
+            << "accounts"
+            << "account-Koffi/account-more" << enter << "shown:account-actions";
     }
 
     void enterAndSpacePressTheFocusedAction() {
@@ -427,6 +533,17 @@ private slots:
         } else if (outcome == u"stay open") {
             QTRY_VERIFY(desk.frame.findChild<OverlayDialog*>(QStringLiteral("dialog")) == nullptr);
             QVERIFY(stay() && !stay()->exitedAt);
+        } else if (outcome.startsWith(u"shown:")) {
+            const auto shown = [&desk, &value] {
+                const QList<QWidget*> all = desk.frame.findChildren<QWidget*>(value);
+                return std::any_of(all.begin(), all.end(),
+                                   [](QWidget* w) { return w->isVisible(); });
+            };
+            QTRY_VERIFY(shown());
+        } else if (outcome.startsWith(u"active:")) {
+            QTRY_COMPARE(desk.app.controller->activeParking()->name, value);
+        } else if (outcome.startsWith(u"off:")) {
+            QTRY_VERIFY(!desk.top()->findChild<QAbstractButton*>(value)->isChecked());
         } else if (outcome.startsWith(u"unchecked:")) {
             QVERIFY(!desk.top()->findChild<QCheckBox*>(value)->isChecked());
         } else if (outcome == u"home") {
