@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QtTest>
 
+#include "core/app_paths.h"
 #include "core/errors.h"
 #include "support/test_database.h"
 #include "sync/sync_config_store.h"
@@ -269,6 +270,28 @@ private slots:
         for (const QString& line : console.lines()) {
             QVERIFY(!line.contains(kToken));
         }
+    }
+
+    void defaultKeyLivesInTheUserConfigFolder_data() {
+        QTest::addColumn<QByteArray>("xdgConfigHome");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("XDG_CONFIG_HOME")
+            << QByteArray("/srv/awa/conf") << QStringLiteral("/srv/awa/conf/TAMBELIO/sync.key");
+        // The XDG rules ignore a relative value.
+        QTest::newRow("relative value")
+            << QByteArray("conf") << QDir::homePath() + "/.config/TAMBELIO/sync.key";
+        QTest::newRow("unset") << QByteArray() << QDir::homePath() + "/.config/TAMBELIO/sync.key";
+    }
+    void defaultKeyLivesInTheUserConfigFolder() {
+        QFETCH(QByteArray, xdgConfigHome);
+        QFETCH(QString, expected);
+        const QByteArray before = qgetenv("XDG_CONFIG_HOME");
+        const bool wasSet = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
+        xdgConfigHome.isNull() ? qunsetenv("XDG_CONFIG_HOME")
+                               : qputenv("XDG_CONFIG_HOME", xdgConfigHome);
+        const QString key = syncKeyPath();
+        wasSet ? qputenv("XDG_CONFIG_HOME", before) : qunsetenv("XDG_CONFIG_HOME");
+        QCOMPARE(key, expected);
     }
 
     // ---------------------------------------------------------------------------------------
