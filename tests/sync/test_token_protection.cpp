@@ -5,6 +5,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QtTest>
+#include <thread>
 
 #include "core/app_paths.h"
 #include "core/errors.h"
@@ -195,6 +196,35 @@ private slots:
         QCOMPARE(statOf(keyFile).st_ino, inode);
         QCOMPARE(later.unprotect(first).token, kToken);
         QCOMPARE(later.unprotect(second).token, QStringLiteral("un autre jeton"));
+    }
+
+    void protectorsStartingTogetherShareOneKey() {
+        // Each makes its own fresh file; only the first linked becomes the key, the others read
+        // it, so every token protected meanwhile stays readable.
+        QTemporaryDir dir;
+        const QString keyFile = dir.filePath(QStringLiteral("config/sync.key"));
+        constexpr int kCount = 8;
+        std::array<QString, kCount> stored;
+        std::array<QString, kCount> errors;
+        {
+            std::vector<std::jthread> threads;
+            for (int i = 0; i < kCount; ++i) {
+                threads.emplace_back([&, i] {
+                    try {
+                        stored[i] = TokenProtector(keyFile).protect(kToken + QString::number(i));
+                    } catch (const TambelioError& e) {
+                        errors[i] = e.message();
+                    }
+                });
+            }
+        }
+        const TokenProtector later(keyFile);
+        for (int i = 0; i < kCount; ++i) {
+            QVERIFY2(errors[i].isEmpty(), qPrintable(errors[i]));
+            QCOMPARE(later.unprotect(stored[i]).token, kToken + QString::number(i));
+        }
+        QCOMPARE(QDir(dir.filePath(QStringLiteral("config"))).entryList(QDir::Files),
+                 QStringList{QStringLiteral("sync.key")});
     }
 
     void keyFileReadableByOthersIsNarrowed() {
