@@ -23,6 +23,22 @@ QString appSupportDirectory() {
     return QDir::cleanPath(base + QStringLiteral("/TAMBELIO"));
 }
 
+QString appConfigDirectory() {
+#ifdef Q_OS_WIN
+    return appSupportDirectory();
+#else
+    QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (base.isEmpty() || QDir::isRelativePath(base)) {
+        base = QDir::homePath() + QStringLiteral("/.config");
+    }
+    return QDir::cleanPath(base + QStringLiteral("/TAMBELIO"));
+#endif
+}
+
+QString syncKeyPath() {
+    return appConfigDirectory() + QStringLiteral("/sync.key");
+}
+
 void ensureDirectory(const QString& path) {
     if (QFileInfo(path).isDir() || QDir().mkpath(path)) {
         if (QFileInfo(path).isDir()) {

@@ -8,6 +8,14 @@ namespace tambelio {
 // %APPDATA%\TAMBELIO on Windows.
 QString appSupportDirectory();
 
+// The per-user configuration folder: $XDG_CONFIG_HOME/TAMBELIO (~/.config/TAMBELIO) on Linux,
+// %APPDATA%\TAMBELIO on Windows.
+QString appConfigDirectory();
+
+// The key that protects the sync token on Linux, in the configuration folder: it stays with
+// the user account, not with the database file.
+QString syncKeyPath();
+
 // Creates the folder with its missing parents; StateError naming it when that fails.
 void ensureDirectory(const QString& path);
 
