@@ -1,9 +1,11 @@
-# Synchronisation: documents, repository layout, configuration and token protection (part of
-# tambelio_core).
+# Synchronisation: contents client, JSON forms, documents, repository layout, configuration and
+# token protection (part of tambelio_core).
 target_sources(tambelio_core PRIVATE
+    sync/github_contents.cpp
     sync/sync_config.cpp
     sync/sync_config_store.cpp
     sync/sync_documents.cpp
+    sync/sync_json.cpp
     sync/sync_layout.cpp
     sync/token_protection.cpp
 )

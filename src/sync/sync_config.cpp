@@ -5,8 +5,11 @@
 namespace tambelio {
 
 bool SyncConfig::isValid() const {
-    static const QRegularExpression repoForm(QStringLiteral("^[A-Za-z0-9_.-]+/[A-Za-z0-9_.-]+$"));
-    return repoForm.match(repo).hasMatch() && token.size() > 20;
+    // \w is ASCII here (no Unicode properties); anchored whole, since a bare "$" would also
+    // accept a final line break.
+    static const QRegularExpression repoPattern(
+        QRegularExpression::anchoredPattern(QStringLiteral("[\\w.-]+/[\\w.-]+")));
+    return repoPattern.match(repo).hasMatch() && token.size() > 20;
 }
 
 }  // namespace tambelio

@@ -4,14 +4,15 @@
 
 namespace tambelio {
 
-// The connection settings of the synchronisation.
+// Where and how the parkings are published: the repository "owner/name", an access token that
+// may write its contents, and the branch (always "main").
 struct SyncConfig {
     QString repo;
     QString token;
     QString branch = QStringLiteral("main");
 
-    // repo is "owner/name" (ASCII letters, digits, "_", "." and "-") and the token is longer
-    // than 20 characters.
+    // The repository name has the form "owner/name" of ASCII letters, digits, "_", "." and "-",
+    // and the token is longer than 20 characters.
     bool isValid() const;
 };
 

@@ -1,0 +1,303 @@
+#include "sync/github_contents.h"
+
+#include <QCoroNetworkReply>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QUrl>
+#include <string>
+#include <utility>
+
+#include "sync/sync_json.h"
+
+namespace tambelio {
+
+namespace {
+
+const QString kDefaultApiBase = QStringLiteral("https://api.github.com");
+
+struct LaterDeleter {
+    void operator()(QNetworkReply* reply) const { reply->deleteLater(); }
+};
+using ReplyHandle = std::unique_ptr<QNetworkReply, LaterDeleter>;
+
+// One path segment or repository name part, percent-encoded; refused when it could stand
+// for another place than a plain name.
+QString encodedSegment(const QString& segment, const QString& whole) {
+    if (!isSafeRepositoryName(segment)) {
+        throw GitHubPathError(QStringLiteral("Chemin de dépôt refusé : « %1 ».").arg(whole));
+    }
+    return QString::fromLatin1(QUrl::toPercentEncoding(segment));
+}
+
+QString encodedPath(const QString& path) {
+    QStringList encoded;
+    for (const QString& segment : path.split(QLatin1Char('/'))) {
+        encoded << encodedSegment(segment, path);
+    }
+    return encoded.join(QLatin1Char('/'));
+}
+
+// Only visible ASCII can go into a header without changing the request around it.
+bool isSendableToken(const QString& token) {
+    for (const QChar c : token) {
+        if (c.unicode() < 0x21 || c.unicode() > 0x7e) {
+            return false;
+        }
+    }
+    return !token.isEmpty();
+}
+
+nlohmann::ordered_json parsedReply(const QByteArray& body, const QString& what) {
+    auto value = nlohmann::ordered_json::parse(body.cbegin(), body.cend(), nullptr, false);
+    if (value.is_discarded()) {
+        throw GitHubMalformedReply(QStringLiteral("Réponse illisible de GitHub (%1).").arg(what));
+    }
+    return value;
+}
+
+[[noreturn]] void throwMalformed(const QString& what, const QString& why) {
+    throw GitHubMalformedReply(
+        QStringLiteral("Réponse inattendue de GitHub (%1) : %2.").arg(what, why));
+}
+
+QString textMember(const nlohmann::ordered_json& object, const char* name, const QString& what) {
+    const auto it = object.find(name);
+    if (it == object.end() || !it->is_string()) {
+        throwMalformed(what, QStringLiteral("« %1 » manque").arg(QLatin1String(name)));
+    }
+    return QString::fromStdString(it->get<std::string>());
+}
+
+[[noreturn]] void throwRefusal(int status) {
+    throw SyncException(gitHubStatusMessage(status));
+}
+
+}  // namespace
+
+QString gitHubApiBase() {
+    QString base = qEnvironmentVariable("TAMBELIO_GITHUB_API").trimmed();
+    while (base.endsWith(QLatin1Char('/'))) {
+        base.chop(1);
+    }
+    return base.isEmpty() ? kDefaultApiBase : base;
+}
+
+bool isSafeRepositoryName(const QString& name) {
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")) {
+        return false;
+    }
+    for (const QChar c : name) {
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') ||
+            c.category() == QChar::Other_Control) {
+            return false;
+        }
+    }
+    return true;
+}
+
+QString gitHubStatusMessage(int status) {
+    switch (status) {
+        case 401:
+            return QStringLiteral("Jeton GitHub refusé (expiré ou incorrect).");
+        case 403:
+            return QStringLiteral(
+                "Accès refusé : le jeton doit avoir « Contents : Read and write » sur ce dépôt.");
+        case 404:
+            return QStringLiteral(
+                "Dépôt introuvable : vérifiez « propriétaire/dépôt » et l'accès du jeton.");
+        default:
+            return QStringLiteral("GitHub a répondu %1.").arg(status);
+    }
+}
+
+GitHubContents::GitHubContents(SyncConfig config, QString apiBase, GitHubLimits limits)
+    : m_config(std::move(config)),
+      m_apiBase(std::move(apiBase)),
+      m_limits(limits),
+      m_network(std::make_unique<QNetworkAccessManager>()) {
+    // A redirection may not carry the token to another host.
+    m_network->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
+}
+
+GitHubContents::~GitHubContents() = default;
+
+QString GitHubContents::repositoryUrl() const {
+    const QStringList parts = m_config.repo.split(QLatin1Char('/'));
+    if (parts.size() != 2) {
+        // The name itself is not repeated: a token pasted in its place must not show.
+        throw GitHubPathError(
+            QStringLiteral("Nom de dépôt invalide : « propriétaire/dépôt » attendu."));
+    }
+    const QString owner = encodedSegment(parts[0], QStringLiteral("propriétaire"));
+    const QString name = encodedSegment(parts[1], QStringLiteral("dépôt"));
+    return m_apiBase + QStringLiteral("/repos/") + owner + QLatin1Char('/') + name;
+}
+
+QString GitHubContents::contentsUrl(const QString& path) const {
+    return repositoryUrl() + QStringLiteral("/contents/") + encodedPath(path);
+}
+
+QNetworkRequest GitHubContents::makeRequest(const QString& url) const {
+    if (!isSendableToken(m_config.token)) {
+        // GitHub would refuse it; sending it could split the header.
+        throwRefusal(401);
+    }
+    QNetworkRequest request(QUrl::fromEncoded(url.toUtf8(), QUrl::StrictMode));
+    request.setRawHeader("Authorization", "Bearer " + m_config.token.toLatin1());
+    request.setRawHeader("Accept", "application/vnd.github+json");
+    request.setRawHeader("X-GitHub-Api-Version", "2022-11-28");
+    return request;
+}
+
+QCoro::Task<GitHubContents::Answer> GitHubContents::send(QNetworkReply* rawReply,
+                                                         std::chrono::milliseconds limit,
+                                                         QString what) {
+    ReplyHandle reply(rawReply);
+    auto tooLarge = std::make_shared<bool>(false);
+    const qint64 maxBytes = m_limits.maxReplyBytes;
+    auto refuseHuge = [reply = rawReply, tooLarge, maxBytes] {
+        const QVariant declared = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (reply->bytesAvailable() > maxBytes ||
+            (declared.isValid() && declared.toLongLong() > maxBytes)) {
+            *tooLarge = true;
+            reply->abort();
+        }
+    };
+    QObject::connect(rawReply, &QNetworkReply::metaDataChanged, rawReply, refuseHuge);
+    QObject::connect(rawReply, &QNetworkReply::readyRead, rawReply, refuseHuge);
+
+    const bool finished = co_await qCoro(rawReply).waitForFinished(limit);
+    if (!finished) {
+        reply->abort();
+        throw GitHubTimeoutError(
+            QStringLiteral("GitHub n'a pas répondu en %1 ms (%2).").arg(limit.count()).arg(what));
+    }
+    if (*tooLarge) {
+        throwMalformed(what, QStringLiteral("réponse de plus de %1 octets").arg(maxBytes));
+    }
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid()) {
+        throw GitHubTransportError(
+            QStringLiteral("GitHub injoignable (%1) : %2").arg(what, reply->errorString()));
+    }
+    co_return Answer{status.toInt(), reply->readAll()};
+}
+
+QCoro::Task<GitHubContents::Answer> GitHubContents::get(QString url, QString what) {
+    const QNetworkRequest request = makeRequest(url);
+    co_return co_await send(m_network->get(request), m_limits.get, QStringLiteral("GET ") + what);
+}
+
+QCoro::Task<GitHubContents::Answer> GitHubContents::put(QString path, QByteArray body) {
+    QNetworkRequest request = makeRequest(contentsUrl(path));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+    co_return co_await send(m_network->put(request, body), m_limits.put,
+                            QStringLiteral("PUT ") + path);
+}
+
+QCoro::Task<GitHubFile> GitHubContents::readJson(QString path) {
+    const QString url = contentsUrl(path) + QStringLiteral("?ref=") +
+                        QString::fromLatin1(QUrl::toPercentEncoding(m_config.branch));
+    const Answer answer = co_await get(url, path);
+    if (answer.status == 404) {
+        co_return GitHubFile{};
+    }
+    if (answer.status != 200) {
+        throwRefusal(answer.status);
+    }
+    const auto reply = parsedReply(answer.body, path);
+    if (!reply.is_object()) {
+        throwMalformed(path, QStringLiteral("pas un fichier"));
+    }
+    QByteArray base64 = textMember(reply, "content", path).toLatin1();
+    base64.replace('\n', QByteArray());
+    const auto decoded =
+        QByteArray::fromBase64Encoding(base64, QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded) {
+        throwMalformed(path, QStringLiteral("contenu Base64 illisible"));
+    }
+    GitHubFile file;
+    file.value = parsedReply(*decoded, path);
+    const auto sha = reply.find("sha");
+    if (sha != reply.end() && !sha->is_null()) {
+        file.sha = textMember(reply, "sha", path);
+    }
+    co_return file;
+}
+
+QCoro::Task<QString> GitHubContents::writeJson(QString path, nlohmann::ordered_json value,
+                                               std::optional<QString> sha) {
+    const std::string content = indentedJson(value).toBase64().toStdString();
+    auto body = [&](const std::optional<QString>& version) {
+        nlohmann::ordered_json object = nlohmann::ordered_json::object();
+        object["message"] = (QStringLiteral("TAMBELIO : ") + path).toStdString();
+        object["branch"] = "main";
+        object["content"] = content;
+        if (version) {
+            object["sha"] = version->toStdString();
+        }
+        return compactJson(object);
+    };
+    Answer answer = co_await put(path, body(sha));
+    if (answer.status == 409 || answer.status == 422) {
+        const GitHubFile current = co_await readJson(path);
+        answer = co_await put(path, body(current.sha));
+    }
+    if (answer.status != 200 && answer.status != 201) {
+        throwRefusal(answer.status);
+    }
+    const auto reply = parsedReply(answer.body, path);
+    const auto written = reply.is_object() ? reply.find("content") : reply.end();
+    if (written == reply.end() || !written->is_object()) {
+        throwMalformed(path, QStringLiteral("« content » manque"));
+    }
+    co_return textMember(*written, "sha", path);
+}
+
+QCoro::Task<QStringList> GitHubContents::list(QString path) {
+    const QString url = contentsUrl(path) + QStringLiteral("?ref=") +
+                        QString::fromLatin1(QUrl::toPercentEncoding(m_config.branch));
+    const Answer answer = co_await get(url, path);
+    if (answer.status == 404) {
+        co_return QStringList{};
+    }
+    if (answer.status != 200) {
+        throwRefusal(answer.status);
+    }
+    const auto reply = parsedReply(answer.body, path);
+    if (!reply.is_array()) {
+        throwMalformed(path, QStringLiteral("pas un dossier"));
+    }
+    QStringList names;
+    for (const auto& entry : reply) {
+        if (!entry.is_object()) {
+            throwMalformed(path, QStringLiteral("entrée de dossier illisible"));
+        }
+        names << textMember(entry, "name", path);
+    }
+    co_return names;
+}
+
+QCoro::Task<void> GitHubContents::check() {
+    const QString what = QStringLiteral("dépôt");
+    const Answer answer = co_await get(repositoryUrl(), what);
+    if (answer.status != 200) {
+        throwRefusal(answer.status);
+    }
+    const auto reply = parsedReply(answer.body, what);
+    if (!reply.is_object()) {
+        throwMalformed(what, QStringLiteral("pas un dépôt"));
+    }
+    const auto permissions = reply.find("permissions");
+    if (permissions == reply.end() || !permissions->is_object()) {
+        co_return;
+    }
+    const auto push = permissions->find("push");
+    if (push == permissions->end() || !push->is_boolean() || !push->get<bool>()) {
+        throw SyncException(QStringLiteral(
+            "Le jeton peut lire mais pas écrire : activez « Contents : Read and write »."));
+    }
+}
+
+}  // namespace tambelio

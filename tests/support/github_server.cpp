@@ -1,0 +1,400 @@
+#include "support/github_server.h"
+
+#include <QCryptographicHash>
+#include <QHostAddress>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QUrl>
+#include <QUrlQuery>
+#include <algorithm>
+#include <memory>
+
+namespace tambelio::testing {
+
+namespace {
+
+const QString kContents = QStringLiteral("/contents");
+
+QByteArray reasonOf(int status) {
+    switch (status) {
+        case 200:
+            return "OK";
+        case 201:
+            return "Created";
+        case 400:
+            return "Bad Request";
+        case 401:
+            return "Unauthorized";
+        case 403:
+            return "Forbidden";
+        case 404:
+            return "Not Found";
+        case 409:
+            return "Conflict";
+        case 422:
+            return "Unprocessable Entity";
+        case 500:
+            return "Internal Server Error";
+        default:
+            return "Status";
+    }
+}
+
+QByteArray errorBody(const QString& message) {
+    return QJsonDocument(QJsonObject{
+                             {QStringLiteral("message"), message},
+                             {QStringLiteral("documentation_url"),
+                              QStringLiteral("https://docs.github.com/rest")},
+                         })
+        .toJson(QJsonDocument::Compact);
+}
+
+// GitHub sends file contents as Base64 in lines of 60 characters, each ended by "\n".
+QString base64Lines(const QByteArray& bytes) {
+    const QByteArray base64 = bytes.toBase64();
+    QByteArray lines;
+    for (qsizetype at = 0; at < base64.size(); at += 60) {
+        lines += base64.mid(at, 60) + '\n';
+    }
+    return QString::fromLatin1(lines);
+}
+
+QString lastSegment(const QString& path) {
+    return path.section(QLatin1Char('/'), -1);
+}
+
+}  // namespace
+
+struct GitHubServer::Connection {
+    QByteArray buffer;
+    bool busy = false;
+};
+
+QByteArray GitHubRequest::header(const QByteArray& name) const {
+    for (const auto& [key, value] : headers) {
+        if (key.compare(name, Qt::CaseInsensitive) == 0) {
+            return value;
+        }
+    }
+    return {};
+}
+
+QString GitHubRequest::path() const {
+    return QUrl::fromPercentEncoding(
+        target.left(target.indexOf('?') < 0 ? target.size() : target.indexOf('?')));
+}
+
+QString GitHubRequest::query() const {
+    const qsizetype mark = target.indexOf('?');
+    return mark < 0 ? QString() : QString::fromLatin1(target.mid(mark + 1));
+}
+
+GitHubServer::GitHubServer(QString repo, QByteArray token, QObject* parent)
+    : QObject(parent), m_repo(std::move(repo)), m_token(std::move(token)) {
+    m_server = new QTcpServer(this);
+    connect(m_server, &QTcpServer::newConnection, this, &GitHubServer::accept);
+}
+
+GitHubServer::~GitHubServer() = default;
+
+bool GitHubServer::start() {
+    return m_server->listen(QHostAddress::LocalHost, 0);
+}
+
+QString GitHubServer::baseUrl() const {
+    return QStringLiteral("http://127.0.0.1:%1").arg(m_server->serverPort());
+}
+
+void GitHubServer::setFile(const QString& path, const QByteArray& bytes) {
+    m_files.insert(path, bytes);
+}
+
+void GitHubServer::removeFile(const QString& path) {
+    m_files.remove(path);
+}
+
+std::optional<QByteArray> GitHubServer::file(const QString& path) const {
+    const auto it = m_files.constFind(path);
+    return it == m_files.cend() ? std::nullopt : std::optional<QByteArray>(*it);
+}
+
+QStringList GitHubServer::paths() const {
+    return m_files.keys();
+}
+
+QString GitHubServer::blobSha(const QByteArray& bytes) {
+    const QByteArray blob = "blob " + QByteArray::number(bytes.size()) + '\0' + bytes;
+    return QString::fromLatin1(QCryptographicHash::hash(blob, QCryptographicHash::Sha1).toHex());
+}
+
+void GitHubServer::accept() {
+    while (QTcpSocket* socket = m_server->nextPendingConnection()) {
+        auto connection = std::make_shared<Connection>();
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket, connection] {
+            connection->buffer += socket->readAll();
+            serveNext(socket, connection);
+        });
+        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    }
+}
+
+void GitHubServer::serveNext(QTcpSocket* socket, const std::shared_ptr<Connection>& connection) {
+    if (connection->busy) {
+        return;
+    }
+    QByteArray& buffer = connection->buffer;
+    const qsizetype headEnd = buffer.indexOf("\r\n\r\n");
+    if (headEnd < 0) {
+        return;
+    }
+    const QList<QByteArray> lines = buffer.left(headEnd).split('\n');
+    const QList<QByteArray> requestLine = lines.front().trimmed().split(' ');
+    GitHubRequest request;
+    request.method = requestLine.value(0);
+    request.target = requestLine.value(1);
+    const QByteArray version = requestLine.value(2);
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QByteArray line = lines[i].trimmed();
+        const qsizetype colon = line.indexOf(':');
+        if (colon > 0) {
+            request.headers.append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
+        }
+    }
+    const qsizetype length = request.header("content-length").toLongLong();
+    if (buffer.size() < headEnd + 4 + length) {
+        return;
+    }
+    request.body = buffer.mid(headEnd + 4, length);
+    buffer.remove(0, headEnd + 4 + length);
+    if (request.method == "PUT") {
+        const QJsonObject body = QJsonDocument::fromJson(request.body).object();
+        request.putContent =
+            QByteArray::fromBase64(body.value(QStringLiteral("content")).toString().toLatin1());
+    }
+    const bool keepAlive =
+        version == "HTTP/1.1" && request.header("connection").toLower() != "close";
+    const qsizetype index = m_requests.size();
+    m_requests.append(request);
+    connection->busy = true;
+
+    auto respond = [this, socket, connection, request, keepAlive, index] {
+        if (m_outage == Outage::closeConnection) {
+            socket->abort();
+            socket->deleteLater();
+            return;
+        }
+        const Answer answer = m_outage == Outage::serverError
+                                  ? Answer{500, errorBody(QStringLiteral("Server Error"))}
+                                  : this->answer(request);
+        if (index < m_requests.size()) {
+            m_requests[index].status = answer.status;
+        }
+        reply(socket, answer, keepAlive);
+        connection->busy = false;
+        serveNext(socket, connection);
+    };
+    if (m_delay.count() > 0) {
+        QTimer::singleShot(m_delay, socket, respond);
+    } else {
+        respond();
+    }
+}
+
+GitHubServer::Answer GitHubServer::answer(const GitHubRequest& request) {
+    if (request.header("authorization") != "Bearer " + m_token) {
+        return {401, errorBody(QStringLiteral("Bad credentials"))};
+    }
+    if (m_refusal) {
+        if (const auto status = m_refusal(request)) {
+            return {*status, errorBody(QStringLiteral("Refused"))};
+        }
+    }
+    const QString path = request.path();
+    const QString repoPath = QStringLiteral("/repos/") + m_repo;
+    // Owner and repository names are not case-sensitive on GitHub.
+    if (path.compare(repoPath, Qt::CaseInsensitive) == 0 && request.method == "GET") {
+        return repository();
+    }
+    const QString contentsPath = repoPath + kContents;
+    if (!path.startsWith(contentsPath, Qt::CaseInsensitive)) {
+        return {404, errorBody(QStringLiteral("Not Found"))};
+    }
+    QString rest = path.mid(contentsPath.size());
+    if (!rest.isEmpty() && !rest.startsWith(QLatin1Char('/'))) {
+        return {404, errorBody(QStringLiteral("Not Found"))};
+    }
+    rest = rest.mid(1);
+    while (rest.endsWith(QLatin1Char('/'))) {
+        rest.chop(1);
+    }
+    if (request.method == "GET") {
+        const QString ref = QUrlQuery(request.query()).queryItemValue(QStringLiteral("ref"));
+        if (!ref.isEmpty() && ref != QLatin1String("main")) {
+            return {404, errorBody(QStringLiteral("No commit found for the ref ") + ref)};
+        }
+        return readContents(rest);
+    }
+    if (request.method == "PUT" && request.query().isEmpty()) {
+        return writeContents(rest, request);
+    }
+    return {404, errorBody(QStringLiteral("Not Found"))};
+}
+
+GitHubServer::Answer GitHubServer::repository() const {
+    QJsonObject repo{
+        {QStringLiteral("id"), 1},
+        {QStringLiteral("name"), m_repo.section(QLatin1Char('/'), 1)},
+        {QStringLiteral("full_name"), m_repo},
+        {QStringLiteral("private"), true},
+        {QStringLiteral("default_branch"), QStringLiteral("main")},
+    };
+    if (m_push) {
+        repo.insert(QStringLiteral("permissions"), QJsonObject{
+                                                       {QStringLiteral("admin"), false},
+                                                       {QStringLiteral("maintain"), false},
+                                                       {QStringLiteral("push"), *m_push},
+                                                       {QStringLiteral("triage"), *m_push},
+                                                       {QStringLiteral("pull"), true},
+                                                   });
+    }
+    return {200, QJsonDocument(repo).toJson(QJsonDocument::Compact)};
+}
+
+GitHubServer::Answer GitHubServer::readContents(const QString& path) const {
+    if (const auto it = m_files.constFind(path); it != m_files.cend()) {
+        const QJsonObject file{
+            {QStringLiteral("type"), QStringLiteral("file")},
+            {QStringLiteral("encoding"), QStringLiteral("base64")},
+            {QStringLiteral("size"), static_cast<qint64>(it->size())},
+            {QStringLiteral("name"), lastSegment(path)},
+            {QStringLiteral("path"), path},
+            {QStringLiteral("content"), base64Lines(*it)},
+            {QStringLiteral("sha"), blobSha(*it)},
+        };
+        return {200, QJsonDocument(file).toJson(QJsonDocument::Compact)};
+    }
+    // A folder exists while a file lies somewhere under it.
+    const QString prefix = path.isEmpty() ? QString() : path + QLatin1Char('/');
+    struct Entry {
+        QString name;
+        bool folder;
+        QByteArray sortKey;
+    };
+    std::vector<Entry> entries;
+    QHash<QString, QByteArray> folderContents;
+    for (auto it = m_files.cbegin(); it != m_files.cend(); ++it) {
+        if (!it.key().startsWith(prefix)) {
+            continue;
+        }
+        const QString rest = it.key().mid(prefix.size());
+        const QString name = rest.section(QLatin1Char('/'), 0, 0);
+        const bool folder = rest.contains(QLatin1Char('/'));
+        if (folder) {
+            folderContents[name] += it.key().toUtf8() + '\0' + blobSha(*it).toLatin1();
+        }
+        const bool known = std::any_of(entries.begin(), entries.end(),
+                                       [&](const Entry& e) { return e.name == name; });
+        if (!known) {
+            // Git orders a tree's entries by name, a folder's name followed by "/".
+            entries.push_back({name, folder, name.toUtf8() + (folder ? "/" : "")});
+        }
+    }
+    if (entries.empty()) {
+        return {404, errorBody(QStringLiteral("Not Found"))};
+    }
+    std::sort(entries.begin(), entries.end(),
+              [](const Entry& a, const Entry& b) { return a.sortKey < b.sortKey; });
+    QJsonArray listing;
+    for (const Entry& entry : entries) {
+        const QString sha =
+            entry.folder ? QString::fromLatin1(QCryptographicHash::hash(folderContents[entry.name],
+                                                                        QCryptographicHash::Sha1)
+                                                   .toHex())
+                         : blobSha(m_files.value(prefix + entry.name));
+        listing.append(QJsonObject{
+            {QStringLiteral("name"), entry.name},
+            {QStringLiteral("path"), prefix + entry.name},
+            {QStringLiteral("type"), entry.folder ? QStringLiteral("dir") : QStringLiteral("file")},
+            {QStringLiteral("sha"), sha},
+        });
+    }
+    return {200, QJsonDocument(listing).toJson(QJsonDocument::Compact)};
+}
+
+GitHubServer::Answer GitHubServer::writeContents(const QString& path,
+                                                 const GitHubRequest& request) {
+    const QJsonDocument document = QJsonDocument::fromJson(request.body);
+    if (!document.isObject()) {
+        return {400, errorBody(QStringLiteral("Problems parsing JSON"))};
+    }
+    const QJsonObject body = document.object();
+    const QJsonValue message = body.value(QStringLiteral("message"));
+    const QJsonValue content = body.value(QStringLiteral("content"));
+    if (path.isEmpty() || !message.isString() || !content.isString()) {
+        return {422, errorBody(QStringLiteral("Invalid request."))};
+    }
+    const QJsonValue branch = body.value(QStringLiteral("branch"));
+    if (!branch.isUndefined() && branch.toString() != QLatin1String("main")) {
+        return {422, errorBody(QStringLiteral("Branch not found"))};
+    }
+    const auto decoded = QByteArray::fromBase64Encoding(content.toString().toLatin1(),
+                                                        QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded) {
+        return {422, errorBody(QStringLiteral("content is not valid Base64"))};
+    }
+    const QString folderPrefix = path + QLatin1Char('/');
+    const bool clashes = std::any_of(m_files.keyBegin(), m_files.keyEnd(), [&](const QString& p) {
+        return p.startsWith(folderPrefix) || path.startsWith(p + QLatin1Char('/'));
+    });
+    if (clashes) {
+        return {422, errorBody(QStringLiteral("Invalid request."))};
+    }
+    const QJsonValue sha = body.value(QStringLiteral("sha"));
+    const auto existing = m_files.constFind(path);
+    const bool exists = existing != m_files.cend();
+    if (exists && sha.isUndefined()) {
+        return {422, errorBody(QStringLiteral("Invalid request.\n\n\"sha\" wasn't supplied."))};
+    }
+    if (!sha.isUndefined() && (!exists || sha.toString() != blobSha(*existing))) {
+        return {409, errorBody(path + QStringLiteral(" does not match ") + sha.toString())};
+    }
+    m_files.insert(path, *decoded);
+    ++m_commits;
+    const QByteArray commitSha =
+        QCryptographicHash::hash(QByteArray::number(m_commits), QCryptographicHash::Sha1).toHex();
+    const QJsonObject answer{
+        {QStringLiteral("content"),
+         QJsonObject{
+             {QStringLiteral("name"), lastSegment(path)},
+             {QStringLiteral("path"), path},
+             {QStringLiteral("sha"), blobSha(*decoded)},
+             {QStringLiteral("size"), static_cast<qint64>(decoded.decoded.size())},
+             {QStringLiteral("type"), QStringLiteral("file")},
+         }},
+        {QStringLiteral("commit"),
+         QJsonObject{
+             {QStringLiteral("sha"), QString::fromLatin1(commitSha)},
+             {QStringLiteral("message"), message.toString()},
+         }},
+    };
+    return {exists ? 200 : 201, QJsonDocument(answer).toJson(QJsonDocument::Compact)};
+}
+
+void GitHubServer::reply(QTcpSocket* socket, const Answer& answer, bool keepAlive) {
+    QByteArray head =
+        "HTTP/1.1 " + QByteArray::number(answer.status) + ' ' + reasonOf(answer.status) + "\r\n";
+    head += "Content-Type: application/json; charset=utf-8\r\n";
+    head += "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\n";
+    head += keepAlive ? "Connection: keep-alive\r\n" : "Connection: close\r\n";
+    head += "\r\n";
+    socket->write(head + answer.body);
+    if (!keepAlive) {
+        socket->disconnectFromHost();
+    }
+}
+
+}  // namespace tambelio::testing
