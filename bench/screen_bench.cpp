@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "core/memory_policy.h"
+#include "sync/token_protection.h"
 #include "tickets/linux_printer.h"
 #include "ui/session_list_view.h"
 
@@ -27,7 +28,13 @@ ScreenServices::ScreenServices(Dataset dataset, LocalDateTime now)
         std::make_unique<QSettings>(folder.filePath(QStringLiteral("p.ini")), QSettings::IniFormat);
     printer = std::make_unique<BluetoothThermalPrinter>(std::make_unique<LinuxPrinterApi>(),
                                                         *preferences, clock);
-    controller = std::make_unique<AppController>(*auth, ocr, *photos, *printer, *store, clock);
+    // Not configured: the benchmarks push nowhere.
+    sync = std::make_unique<SyncService>(
+        *store,
+        SyncConfigStore(*store, TokenProtector(folder.filePath(QStringLiteral("sync.key")))), clock,
+        SyncService::Options{});
+    controller =
+        std::make_unique<AppController>(*auth, ocr, *photos, *printer, *store, *sync, clock);
     controller->load();
     frame.resize(560, 940);
     frame.show();

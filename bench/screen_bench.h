@@ -17,6 +17,7 @@
 #include "plaque/plate_parser.h"
 #include "plaque/plate_photo_store.h"
 #include "storage_dataset.h"
+#include "sync/sync_service.h"
 #include "tickets/bluetooth_printer.h"
 
 // What the benchmarks that drive a tab screen share: the services as start-up builds them on a
@@ -45,6 +46,7 @@ struct ScreenServices {
     std::unique_ptr<PlatePhotoStore> photos;
     std::unique_ptr<QSettings> preferences;
     std::unique_ptr<BluetoothThermalPrinter> printer;
+    std::unique_ptr<SyncService> sync;
     std::unique_ptr<AppController> controller;
     AppFrame frame;
 };

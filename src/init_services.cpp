@@ -15,6 +15,7 @@
 #include "plaque/plate_ocr_service.h"
 #include "plaque/plate_parser.h"
 #include "plaque/plate_photo_store.h"
+#include "sync/sync_service.h"
 #include "tickets/bluetooth_printer.h"
 #include "tickets/system_printer_api.h"
 
@@ -68,6 +69,9 @@ QCoro::Task<std::shared_ptr<AppServices>> initServices(InstanceLock& lock, Clock
     services->database = openParkDatabase(
         QDir(services->dataDirectory).filePath(QString::fromLatin1(kDatabaseFileName)));
     services->store = std::make_unique<ParkStore>(*services->database);
+    services->sync = std::make_unique<SyncService>(
+        *services->store, SyncConfigStore(*services->store, TokenProtector(syncKeyPath())), clock,
+        SyncService::Options{});
 
     services->photos = std::make_unique<PlatePhotoStore>(services->dataDirectory, 7);
     purgePhotosInBackground(*services->photos);
@@ -84,9 +88,9 @@ QCoro::Task<std::shared_ptr<AppServices>> initServices(InstanceLock& lock, Clock
     services->plateParser = std::make_unique<PlateParser>(PlateParser::standardFormats());
     services->plateOcr = std::make_unique<PlateOcrService>(*services->plateParser);
 
-    services->controller =
-        std::make_unique<AppController>(*services->auth, *services->plateOcr, *services->photos,
-                                        *services->printer, *services->store, clock);
+    services->controller = std::make_unique<AppController>(
+        *services->auth, *services->plateOcr, *services->photos, *services->printer,
+        *services->store, *services->sync, clock);
     services->controller->load();
 
     co_return services;

@@ -8,6 +8,7 @@
 #include "plaque/plate_ocr_service.h"
 #include "plaque/plate_parser.h"
 #include "plaque/plate_photo_store.h"
+#include "sync/sync_service.h"
 #include "tickets/bluetooth_printer.h"
 
 namespace tambelio {

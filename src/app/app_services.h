@@ -14,6 +14,7 @@ class AppController;
 class BluetoothThermalPrinter;
 class AuthService;
 class ParkStore;
+class SyncService;
 class PlateOcrService;
 class PlateParser;
 class PlatePhotoStore;
@@ -24,6 +25,7 @@ struct AppServices {
     QString dataDirectory;
     std::unique_ptr<SQLite::Database> database;
     std::unique_ptr<ParkStore> store;
+    std::unique_ptr<SyncService> sync;
     std::unique_ptr<PlatePhotoStore> photos;
     // The per-user preference store (the printer choice).
     std::unique_ptr<QSettings> preferences;

@@ -223,7 +223,9 @@ QCoro::Task<void> ParkingEditScreen::save() {
         setBusy(false);
         co_return;
     }
-    // The push of every parking to the synchronisation repository is awaited here.
+    // Published before the page closes; a failed push is in the sync state, the prices stay
+    // stored.
+    co_await pushIgnoringFailure(m_controller.sync());
     if (!self) {
         co_return;
     }

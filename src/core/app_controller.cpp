@@ -1,23 +1,33 @@
 #include "core/app_controller.h"
 
 #include "core/auth.h"
+#include "core/error_hooks.h"
 #include "core/park_store.h"
 
 namespace tambelio {
 
+namespace {
+
+constexpr std::chrono::seconds kSyncPeriod{600};
+
+}  // namespace
+
 AppController::AppController(AuthService& auth, PlateOcrService& plateOcr, PlatePhotoStore& photos,
-                             BluetoothThermalPrinter& printer, ParkStore& store, Clock clock,
-                             QObject* parent)
+                             BluetoothThermalPrinter& printer, ParkStore& store, SyncPort& sync,
+                             Clock clock, QObject* parent)
     : QObject(parent),
       m_auth(auth),
       m_plateOcr(plateOcr),
       m_photos(photos),
       m_printer(printer),
       m_store(store),
+      m_sync(sync),
       m_clock(std::move(clock)),
       m_sessions(std::make_unique<ParkSessionStore>(store.database(), Parking{}, QString(),
                                                     QStringLiteral("A"), std::nullopt)) {
     connect(&m_auth, &AuthService::updated, this, &AppController::onAuth);
+    m_syncTimer.setInterval(kSyncPeriod);
+    connect(&m_syncTimer, &QTimer::timeout, this, [this] { detach(pushIgnoringFailure(m_sync)); });
 }
 
 bool AppController::isAdmin() const {
@@ -38,6 +48,17 @@ void AppController::load() {
     m_deviceLetter = m_store.deviceLetter();
     m_needsSetup = !m_store.hasAdmin() || m_store.parkings().empty();
     loadParkings();
+    m_sync.load();
+    connect(&m_sync, &SyncPort::updated, this, &AppController::autoSync, Qt::UniqueConnection);
+    autoSync();
+}
+
+void AppController::autoSync() {
+    if (m_sync.state() == SyncState::off) {
+        m_syncTimer.stop();
+    } else if (!m_syncTimer.isActive()) {
+        m_syncTimer.start();
+    }
 }
 
 void AppController::loadParkings() {
@@ -80,6 +101,7 @@ void AppController::changed() {
     emit revisionChanged();
     emit statsChanged();
     emit updated();
+    m_sync.schedule();
 }
 
 Parking AppController::createParking(const QString& name) {

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QTimer>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "core/local_date_time.h"
 #include "core/models.h"
 #include "core/park_session_store.h"
+#include "core/sync_port.h"
 
 namespace tambelio {
 
@@ -25,7 +27,7 @@ class AppController : public QObject {
     Q_OBJECT
 public:
     AppController(AuthService& auth, PlateOcrService& plateOcr, PlatePhotoStore& photos,
-                  BluetoothThermalPrinter& printer, ParkStore& store, Clock clock,
+                  BluetoothThermalPrinter& printer, ParkStore& store, SyncPort& sync, Clock clock,
                   QObject* parent = nullptr);
 
     AuthService& auth() const { return m_auth; }
@@ -33,6 +35,7 @@ public:
     PlatePhotoStore& photos() const { return m_photos; }
     BluetoothThermalPrinter& printer() const { return m_printer; }
     ParkStore& store() const { return m_store; }
+    SyncPort& sync() const { return m_sync; }
     const Clock& clock() const { return m_clock; }
 
     const std::vector<Parking>& parkings() const { return m_parkings; }
@@ -52,7 +55,7 @@ public:
     // Fills the state at start-up.
     void load();
     void refreshStats();
-    // After any change of stored stays: a new revision and fresh figures.
+    // After any change of stored stays: a new revision, fresh figures and a push soon.
     void changed();
     // The first parking becomes active and adopts the stays recorded without a parking.
     Parking createParking(const QString& name);
@@ -79,13 +82,17 @@ private:
     void onAuth();
     std::optional<QString> signedInName() const;
     ParkingStats statsNow() const;
+    // The periodic push runs while the synchronisation is on.
+    void autoSync();
 
     AuthService& m_auth;
     PlateOcrService& m_plateOcr;
     PlatePhotoStore& m_photos;
     BluetoothThermalPrinter& m_printer;
     ParkStore& m_store;
+    SyncPort& m_sync;
     Clock m_clock;
+    QTimer m_syncTimer;
     std::vector<Parking> m_parkings;
     std::optional<Parking> m_activeParking;
     // Never replaced: pages keep references to it.

@@ -10,7 +10,7 @@
 #include <optional>
 
 #include "core/errors.h"
-#include "sync/sync_config.h"
+#include "core/sync_config.h"
 
 class QNetworkAccessManager;
 class QNetworkReply;

@@ -2,11 +2,13 @@
 # token protection (part of tambelio_core).
 target_sources(tambelio_core PRIVATE
     sync/github_contents.cpp
-    sync/sync_config.cpp
+    sync/remote_figures.cpp
+    sync/remote_reader.cpp
     sync/sync_config_store.cpp
     sync/sync_documents.cpp
     sync/sync_json.cpp
     sync/sync_layout.cpp
+    sync/sync_service.cpp
     sync/token_protection.cpp
 )
 if(WIN32)

@@ -3,29 +3,12 @@
 #include <QString>
 #include <optional>
 
-#include "sync/sync_config.h"
+#include "core/sync_config.h"
 #include "sync/token_protection.h"
 
 namespace tambelio {
 
 class ParkStore;
-
-// What the metadata hold about the synchronisation.
-struct StoredSyncConfig {
-    enum class Status {
-        none,             // no repository or no token stored
-        configured,       // `config` holds both
-        tokenUnreadable,  // a protected token this computer cannot open: counts as none
-    };
-    Status status = Status::none;
-    std::optional<SyncConfig> config;
-    // The stored repository, also when the token is unreadable (the settings screen keeps it).
-    QString repo;
-    // The token was found in clear; the next write stores it protected.
-    bool tokenInClear = false;
-    // Why the token is unreadable, for the console; never holds the token.
-    QString reason;
-};
 
 // The text the sync settings screen shows for an unreadable token.
 inline QString unreadableTokenMessage() {

@@ -98,15 +98,9 @@ SyncJson etatDocument(const ParkingStats& stats, const LocalDateTime& start) {
     return document;
 }
 
-std::string compactJson(const SyncJson& document) {
-    return document.dump(-1, ' ', false, SyncJson::error_handler_t::replace);
-}
-
 QString contentDigest(const SyncJson& document) {
-    const std::string text = compactJson(document);
-    const QByteArray digest = QCryptographicHash::hash(
-        QByteArrayView(text.data(), static_cast<qsizetype>(text.size())), QCryptographicHash::Sha1);
-    return QString::fromLatin1(digest.toHex());
+    return QString::fromLatin1(
+        QCryptographicHash::hash(compactJson(document), QCryptographicHash::Sha1).toHex());
 }
 
 }  // namespace tambelio

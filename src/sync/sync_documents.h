@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/models.h"
+#include "sync/sync_json.h"
 
 namespace tambelio {
 
@@ -28,8 +29,6 @@ SyncJson monthDocument(const QString& parkingId, const QString& deviceId,
 // etat.json: the live figures and the push's start time as stored date-time text.
 SyncJson etatDocument(const ParkingStats& stats, const LocalDateTime& start);
 
-// Compact UTF-8 text: no white space, members in order.
-std::string compactJson(const SyncJson& document);
 // Lower-case hexadecimal SHA-1 of the compact text: tells whether a file needs writing again.
 QString contentDigest(const SyncJson& document);
 

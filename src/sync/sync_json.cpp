@@ -12,12 +12,13 @@ QByteArray bytesOf(const std::string& text) {
 
 }  // namespace
 
+// A stored text that is not valid UTF-8 must not stop a push: its bad bytes become U+FFFD.
 QByteArray indentedJson(const nlohmann::ordered_json& value) {
-    return bytesOf(value.dump(1, ' '));
+    return bytesOf(value.dump(1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
 }
 
 QByteArray compactJson(const nlohmann::ordered_json& value) {
-    return bytesOf(value.dump());
+    return bytesOf(value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
 }
 
 }  // namespace tambelio

@@ -7,6 +7,7 @@
 #include "core/park_store.h"
 #include "support/controller_services.h"
 #include "support/test_database.h"
+#include "support/test_sync.h"
 
 using namespace tambelio;
 using testing::at;
@@ -18,13 +19,15 @@ struct Services {
     testing::FixedClock clock{at("2025-03-14T08:00:00.000")};
     std::unique_ptr<testing::ControllerServices> side;
     std::unique_ptr<AuthService> auth;
+    std::unique_ptr<SyncService> sync;
     std::unique_ptr<AppController> controller;
 
     explicit Services(testing::TestDatabase& data) {
         side = std::make_unique<testing::ControllerServices>(data.dir.path(), clock.clock());
         auth = std::make_unique<AuthService>(*data.store, clock.clock());
+        sync = testing::makeSyncService(*data.store, data.dir.path(), clock.clock());
         controller = std::make_unique<AppController>(*auth, side->ocr, side->photos, side->printer,
-                                                     *data.store, clock.clock());
+                                                     *data.store, *sync, clock.clock());
         controller->load();
     }
 };

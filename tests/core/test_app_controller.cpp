@@ -6,6 +6,7 @@
 #include "core/auth.h"
 #include "support/controller_services.h"
 #include "support/test_database.h"
+#include "support/test_sync.h"
 
 using namespace tambelio;
 using testing::at;
@@ -17,6 +18,7 @@ struct Fixture {
     testing::FixedClock time{at("2025-03-14T18:00:00.000")};
     testing::ControllerServices side{data.dir.path(), time.clock()};
     std::unique_ptr<AuthService> auth;
+    std::unique_ptr<SyncService> sync;
     std::unique_ptr<AppController> controller;
 
     Fixture() { start(); }
@@ -24,10 +26,12 @@ struct Fixture {
     // A fresh start on the same file, as after a restart.
     void start() {
         controller.reset();
+        sync.reset();
         auth.reset();
         auth = std::make_unique<AuthService>(*data.store, time.clock());
+        sync = testing::makeSyncService(*data.store, data.dir.path(), time.clock());
         controller = std::make_unique<AppController>(*auth, side.ocr, side.photos, side.printer,
-                                                     *data.store, time.clock());
+                                                     *data.store, *sync, time.clock());
         controller->load();
     }
 

@@ -7,6 +7,7 @@
 #include "core/report_data.h"
 #include "support/controller_services.h"
 #include "support/test_database.h"
+#include "support/test_sync.h"
 
 using namespace tambelio;
 using testing::at;
@@ -28,14 +29,16 @@ struct TwoParkings {
     testing::FixedClock time{at("2025-03-14T18:00:00.000")};
     testing::ControllerServices side{data.dir.path(), time.clock()};
     std::unique_ptr<AuthService> auth;
+    std::unique_ptr<SyncService> sync;
     std::unique_ptr<AppController> controller;
     Parking first;
     Parking second;
 
     TwoParkings() {
         auth = std::make_unique<AuthService>(*data.store, time.clock());
+        sync = testing::makeSyncService(*data.store, data.dir.path(), time.clock());
         controller = std::make_unique<AppController>(*auth, side.ocr, side.photos, side.printer,
-                                                     *data.store, time.clock());
+                                                     *data.store, *sync, time.clock());
         controller->load();
         first = controller->createParking(QStringLiteral("Gare Routière"));
         second = controller->createParking(QStringLiteral("Marché Central"));

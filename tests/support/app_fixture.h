@@ -11,6 +11,7 @@
 #include "core/park_store.h"
 #include "support/controller_services.h"
 #include "support/test_database.h"
+#include "support/test_sync.h"
 
 namespace tambelio::testing {
 
@@ -20,14 +21,16 @@ struct AppFixture {
     FixedClock clock{at("2025-03-14T08:00:00.000")};
     std::unique_ptr<ControllerServices> side;
     std::unique_ptr<AuthService> auth;
+    std::unique_ptr<SyncService> sync;
     std::unique_ptr<AppController> controller;
 
     explicit AppFixture(std::unique_ptr<BluetoothPrinterApi> printerApi = nullptr) {
         side = std::make_unique<ControllerServices>(data.dir.path(), clock.clock(),
                                                     std::move(printerApi));
         auth = std::make_unique<AuthService>(*data.store, clock.clock());
+        sync = makeSyncService(*data.store, data.dir.path(), clock.clock());
         controller = std::make_unique<AppController>(*auth, side->ocr, side->photos, side->printer,
-                                                     *data.store, clock.clock());
+                                                     *data.store, *sync, clock.clock());
         controller->load();
     }
 

@@ -9,7 +9,7 @@
 #include "core/errors.h"
 #include "support/github_server.h"
 #include "sync/github_contents.h"
-#include "sync/sync_config.h"
+#include "core/sync_config.h"
 #include "sync/sync_json.h"
 
 using namespace tambelio;

@@ -13,7 +13,7 @@ using testing::at;
 namespace {
 
 QString textOf(const SyncJson& document) {
-    return QString::fromStdString(compactJson(document));
+    return QString::fromUtf8(compactJson(document));
 }
 
 Parking parkingWith(PriceMap prices, Money helmetPrice, QString name = QStringLiteral("Gare")) {

@@ -1,0 +1,77 @@
+#include "sync/remote_figures.h"
+
+#include "core/money.h"
+
+namespace tambelio {
+
+namespace {
+
+constexpr std::int64_t kMinute = 60LL * 1000 * 1000;
+
+}  // namespace
+
+ParkingStats summarize(const std::vector<ParkingSession>& stays, const LocalDateTime& now,
+                       std::int64_t inside) {
+    const LocalDateTime today = now.startOfDay();
+    const LocalDateTime monthStart = LocalDateTime::fromParts(now.year(), now.month(), 1);
+    ParkingStats stats;
+    stats.inside = inside;
+    for (const ParkingSession& stay : stays) {
+        if (stay.enteredAt >= today) {
+            ++stats.todayCount;
+            stats.todayTotal = saturatingAdd(stats.todayTotal, stay.amount());
+        }
+        if (stay.enteredAt >= monthStart) {
+            stats.monthTotal = saturatingAdd(stats.monthTotal, stay.amount());
+        }
+    }
+    return stats;
+}
+
+std::vector<RevenuePoint> dailyRevenue(const std::vector<ParkingSession>& stays,
+                                       const LocalDateTime& firstDay, const LocalDateTime& now) {
+    std::vector<RevenuePoint> points;
+    const LocalDateTime last = now.startOfDay();
+    // addDays moves by the calendar, never by 24 hours.
+    for (LocalDateTime day = firstDay.startOfDay(); day <= last; day = day.addDays(1)) {
+        points.push_back({day, 0, 0});
+    }
+    for (const ParkingSession& stay : stays) {
+        if (points.empty() || stay.enteredAt < points.front().date) {
+            continue;
+        }
+        // The local clock has no shifts: days are 24 hours apart, and the date check keeps any
+        // point honest.
+        const auto index = static_cast<std::size_t>(
+            (stay.enteredAt.startOfDay() - points.front().date) / std::chrono::hours(24));
+        if (index < points.size() && points[index].date == stay.enteredAt.startOfDay()) {
+            ++points[index].count;
+            points[index].total = saturatingAdd(points[index].total, stay.amount());
+        }
+    }
+    return points;
+}
+
+QString ago(const std::optional<LocalDateTime>& time, const LocalDateTime& now) {
+    if (!time) {
+        return QStringLiteral("jamais synchronisé");
+    }
+    const std::int64_t minutes = (now - *time).count() / kMinute;
+    if (minutes < 1) {
+        return QStringLiteral("à l'instant");
+    }
+    if (minutes < 60) {
+        return QStringLiteral("il y a %1 min").arg(minutes);
+    }
+    const std::int64_t hours = minutes / 60;
+    if (hours > 23) {
+        return QStringLiteral("il y a %1 j").arg(hours / 24);
+    }
+    return QStringLiteral("il y a %1 h").arg(hours);
+}
+
+bool isStale(const std::optional<LocalDateTime>& time, const LocalDateTime& now) {
+    return !time || now - *time > std::chrono::minutes(40);
+}
+
+}  // namespace tambelio

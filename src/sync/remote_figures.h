@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+#include <vector>
+
+#include "core/local_date_time.h"
+#include "core/models.h"
+
+namespace tambelio {
+
+// The figures of `stays` as of `now`: today's count and total, the month's total; `inside`
+// as given.
+ParkingStats summarize(const std::vector<ParkingSession>& stays, const LocalDateTime& now,
+                       std::int64_t inside);
+
+// One point per calendar day from `firstDay` to now's day, both included.
+std::vector<RevenuePoint> dailyRevenue(const std::vector<ParkingSession>& stays,
+                                       const LocalDateTime& firstDay, const LocalDateTime& now);
+
+// "jamais synchronisé", "à l'instant", "il y a 5 min", "il y a 3 h", "il y a 2 j".
+QString ago(const std::optional<LocalDateTime>& time, const LocalDateTime& now);
+
+// Absent, or more than 40 minutes before now.
+bool isStale(const std::optional<LocalDateTime>& time, const LocalDateTime& now);
+
+}  // namespace tambelio

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QString>
+#include <QTimer>
+#include <chrono>
+#include <optional>
+#include <vector>
+
+#include "core/local_date_time.h"
+#include "core/remote_parking.h"
+#include "core/sync_port.h"
+#include "sync/github_contents.h"
+#include "sync/sync_config_store.h"
+#include "sync/sync_documents.h"
+
+namespace tambelio {
+
+class ParkStore;
+
+// Publishes every parking of this installation to one GitHub repository and reads back what
+// every installation published. Each device writes only its own files and the parkings'
+// descriptions; nothing is ever read back into the local database.
+class SyncService : public SyncPort {
+    Q_OBJECT
+public:
+    struct Options {
+        QString apiBase = gitHubApiBase();
+        GitHubLimits limits;
+        // How long schedule() waits before its push.
+        std::chrono::milliseconds pushDelay{20000};
+    };
+
+    SyncService(ParkStore& store, SyncConfigStore configs, Clock clock, Options options);
+    ~SyncService() override;
+
+    SyncState state() const override { return m_state; }
+    const std::optional<QString>& lastError() const override { return m_lastError; }
+    const std::optional<LocalDateTime>& lastSync() const override { return m_lastSync; }
+
+    void load() override;
+    std::optional<SyncConfig> config() const override;
+    StoredSyncConfig storedConfig() const override;
+    QCoro::Task<void> saveConfig(std::optional<SyncConfig> config) override;
+    void schedule() override;
+    // Pushes never overlap: one asked for while another runs starts when it ends, and every
+    // push asked for meanwhile is that same one.
+    QCoro::Task<void> pushAll() override;
+    QCoro::Task<std::vector<RemoteParking>> fetchRemote() override;
+
+    // The message of every push failure that is not GitHub's refusal.
+    static QString offlineMessage() {
+        return QStringLiteral("Pas de connexion Internet (nouvel essai plus tard).");
+    }
+
+signals:
+    // After each push has ended, successful or not.
+    void pushEnded();
+
+private:
+    QCoro::Task<void> pushOnce();
+    QCoro::Task<void> writeChecked(GitHubContents& github, QString path, SyncJson document,
+                                   bool forced);
+    void setState(SyncState state);
+
+    ParkStore& m_store;
+    SyncConfigStore m_configs;
+    Clock m_clock;
+    Options m_options;
+    SyncState m_state = SyncState::off;
+    std::optional<QString> m_lastError;
+    std::optional<LocalDateTime> m_lastSync;
+    QTimer m_pending;
+    bool m_pushing = false;
+    bool m_followUp = false;
+    int m_started = 0;
+    int m_ended = 0;
+    // The message of each failed push by its number, for the callers waiting on it.
+    std::optional<std::pair<int, QString>> m_lastFailure;
+};
+
+}  // namespace tambelio

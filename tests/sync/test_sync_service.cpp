@@ -1,0 +1,405 @@
+// The sync service against a local server that speaks the GitHub contents API: two
+// installations publish, a third reads every parking back.
+
+#include <QtTest>
+
+#include "core/park_session_store.h"
+#include "core/park_store.h"
+#include "support/github_server.h"
+#include "support/test_database.h"
+#include "support/test_sync.h"
+#include "sync/remote_figures.h"
+
+using namespace tambelio;
+using testing::at;
+using testing::GitHubServer;
+
+namespace {
+
+const QString kRepo = QStringLiteral("owner/tambelio-data");
+const QString kToken = QStringLiteral("github_pat_0123456789abcdefghij");
+
+QCoro::Task<std::optional<QString>> failureOf(QCoro::Task<void> task) {
+    try {
+        co_await std::move(task);
+    } catch (const TambelioError& failure) {
+        co_return failure.message();
+    }
+    co_return std::nullopt;
+}
+
+// Waiting on a task that throws never returns with this QCoro: the failure is caught inside.
+std::optional<QString> run(QCoro::Task<void> task) {
+    return QCoro::waitFor(failureOf(std::move(task)));
+}
+
+// One installation: its own data folder, device id and clock, publishing to `server`.
+struct Installation {
+    testing::TestDatabase data;
+    testing::FixedClock clock;
+    std::unique_ptr<SyncService> sync;
+    Parking parking;
+
+    Installation(const GitHubServer& server, const char* now, const QString& device)
+        : clock(at(now)) {
+        data.store->setMeta(QStringLiteral("device_id"), device);
+        sync =
+            testing::makeSyncService(*data.store, data.dir.path(), clock.clock(), server.baseUrl());
+        parking = data.store->createParking(QStringLiteral("Parking Central"),
+                                            at("2025-01-01T08:00:00.000"));
+        sync->load();
+    }
+
+    void configure() { QVERIFY(!run(sync->saveConfig(SyncConfig{kRepo, kToken})).has_value()); }
+
+    ParkingSession enter(const char* when, Money price, const Parking* where = nullptr) {
+        ParkSessionStore store(*data.db, where ? *where : parking, data.store->deviceId(),
+                               QStringLiteral("A"), QStringLiteral("Awa"));
+        ParkingSession stay;
+        stay.ticketNumber = store.nextTicketBase();
+        stay.enteredAt = at(when);
+        stay.price = price;
+        stay.id = store.save(stay);
+        return stay;
+    }
+
+    QString device() { return data.store->deviceId(); }
+};
+
+struct Fixture {
+    GitHubServer server{kRepo, kToken.toLatin1()};
+    Fixture() {
+        if (!server.start()) {
+            qFatal("the GitHub server does not listen");
+        }
+    }
+
+    QStringList writtenPaths() const {
+        QStringList paths;
+        for (const auto& request : server.requests()) {
+            if (request.method == "PUT") {
+                paths << request.path().section(QStringLiteral("/contents/"), 1);
+            }
+        }
+        return paths;
+    }
+
+    nlohmann::json file(const QString& path) const {
+        const std::optional<QByteArray> bytes = server.file(path);
+        return bytes ? nlohmann::json::parse(bytes->toStdString()) : nlohmann::json();
+    }
+};
+
+}  // namespace
+
+class TestSyncService : public QObject {
+    Q_OBJECT
+
+private slots:
+    void pushWritesEachFileThenOnlyWhatChanged() {
+        Fixture f;
+        Installation a(f.server, "2025-03-14T18:00:00.000", QStringLiteral("deva0001"));
+        a.configure();
+        QCOMPARE(a.sync->state(), SyncState::idle);
+        a.enter("2025-03-14T08:00:00.000", 100);
+        a.enter("2025-02-27T08:00:00.000", 300);
+
+        QVERIFY(!run(a.sync->pushAll()).has_value());
+        QCOMPARE(a.sync->state(), SyncState::ok);
+        const QString base = QStringLiteral("parkings/") + a.parking.id;
+        QCOMPARE(f.writtenPaths(),
+                 QStringList({base + "/parking.json", base + "/deva0001/2025-03.json",
+                              base + "/deva0001/etat.json"}));
+        const auto month = f.file(base + "/deva0001/2025-03.json");
+        QCOMPARE(month["sessions"].size(), std::size_t{1});
+        QCOMPARE(month["sessions"][0]["a"].get<int>(), 100);
+        QCOMPARE(f.file(base + "/deva0001/etat.json")["today_total"].get<int>(), 100);
+        QCOMPARE(a.sync->lastSync(), std::optional(at("2025-03-14T18:00:00.000")));
+        QCOMPARE(a.data.store->meta(QStringLiteral("sync_last")),
+                 std::optional<QString>(QStringLiteral("2025-03-14T18:00:00.000")));
+
+        // Nothing changed: only the live figures are written again.
+        f.server.clearRequests();
+        a.clock.advance(std::chrono::minutes(10));
+        QVERIFY(!run(a.sync->pushAll()).has_value());
+        QCOMPARE(f.writtenPaths(), QStringList({base + "/deva0001/etat.json"}));
+
+        // A new stay: its month file follows.
+        f.server.clearRequests();
+        a.enter("2025-03-14T18:05:00.000", 200);
+        QVERIFY(!run(a.sync->pushAll()).has_value());
+        QCOMPARE(f.writtenPaths(),
+                 QStringList({base + "/deva0001/2025-03.json", base + "/deva0001/etat.json"}));
+    }
+
+    void monthsSentByDayOfMonth_data() {
+        QTest::addColumn<QString>("now");
+        QTest::addColumn<QStringList>("months");
+        QTest::newRow("the 3rd") << "2025-03-03T23:59:59.000" << QStringList{"2025-03", "2025-02"};
+        QTest::newRow("the 4th") << "2025-03-04T00:00:00.000" << QStringList{"2025-03"};
+        QTest::newRow("2 January")
+            << "2025-01-02T10:00:00.000" << QStringList{"2025-01", "2024-12"};
+    }
+
+    void monthsSentByDayOfMonth() {
+        QFETCH(QString, now);
+        QFETCH(QStringList, months);
+        Fixture f;
+        Installation a(f.server, now.toLatin1().constData(), QStringLiteral("deva0001"));
+        a.configure();
+        QVERIFY(!run(a.sync->pushAll()).has_value());
+        QStringList sent;
+        for (const QString& path : f.writtenPaths()) {
+            if (path.endsWith(u".json") && path.section(u'/', -1).startsWith(u'2')) {
+                sent << path.section(u'/', -1).chopped(5);
+            }
+        }
+        QCOMPARE(sent, months);
+        // An empty month is a file with an empty list.
+        const auto file = f.file(
+            QStringLiteral("parkings/%1/deva0001/%2.json").arg(a.parking.id, months.first()));
+        QVERIFY(file["sessions"].is_array() && file["sessions"].empty());
+    }
+
+    void failedPushIsRecordedAndTheNextRecovers_data() {
+        QTest::addColumn<int>("outage");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("connection closed")
+            << int(GitHubServer::Outage::closeConnection) << SyncService::offlineMessage();
+        QTest::newRow("server error 500")
+            << int(GitHubServer::Outage::serverError) << QStringLiteral("GitHub a répondu 500.");
+    }
+
+    void failedPushIsRecordedAndTheNextRecovers() {
+        QFETCH(int, outage);
+        QFETCH(QString, message);
+        Fixture f;
+        Installation a(f.server, "2025-03-14T18:00:00.000", QStringLiteral("deva0001"));
+        a.configure();
+        QVERIFY(!run(a.sync->pushAll()).has_value());
+        const auto firstSync = a.sync->lastSync();
+
+        f.server.setOutage(GitHubServer::Outage(outage));
+        a.enter("2025-03-14T18:01:00.000", 100);
+        a.clock.advance(std::chrono::minutes(5));
+        QCOMPARE(run(a.sync->pushAll()), std::optional(message));
+        QCOMPARE(a.sync->state(), SyncState::error);
+        QCOMPARE(a.sync->lastError(), std::optional(message));
+        QCOMPARE(a.sync->lastSync(), firstSync);
+
+        f.server.setOutage(GitHubServer::Outage::none);
+        f.server.clearRequests();
+        QVERIFY(!run(a.sync->pushAll()).has_value());
+        QCOMPARE(a.sync->state(), SyncState::ok);
+        QVERIFY(!a.sync->lastError());
+        QVERIFY(f.writtenPaths().contains(
+            QStringLiteral("parkings/%1/deva0001/2025-03.json").arg(a.parking.id)));
+        QCOMPARE(
+            f.file(
+                 QStringLiteral("parkings/%1/deva0001/2025-03.json").arg(a.parking.id))["sessions"]
+                .size(),
+            std::size_t{1});
+    }
+
+    void staleVersionIsSettledByOneRetry() {
+        Fixture f;
+        Installation a(f.server, "2025-03-14T18:00:00.000", QStringLiteral("deva0001"));
+        a.configure();
+        QVERIFY(!run(a.sync->pushAll()).has_value());
+        // Another device rewrote the parking's description meanwhile.
+        const QString path = QStringLiteral("parkings/%1/parking.json").arg(a.parking.id);
+        f.server.setFile(path, "{\"id\": \"other\"}");
+        a.parking = a.parking.copyWith(QStringLiteral("Parking Nord"), a.parking.prices,
+                                       a.parking.helmetPrice, a.parking.allowEmptyPlate,
+                                       a.parking.vehicles);
+        a.data.store->saveParking(a.parking);
+        QVERIFY(!run(a.sync->pushAll()).has_value());
+        QCOMPARE(f.file(path)["name"].get<std::string>(), std::string("Parking Nord"));
+    }
+
+    void configurationIsCheckedBeforeItIsStored() {
+        Fixture f;
+        Installation a(f.server, "2025-03-14T18:00:00.000", QStringLiteral("deva0001"));
+        QCOMPARE(a.sync->state(), SyncState::off);
+        f.server.setPushPermission(false);
+        QCOMPARE(run(a.sync->saveConfig(SyncConfig{kRepo, kToken})),
+                 std::optional(QStringLiteral("Le jeton peut lire mais pas écrire : activez « "
+                                              "Contents : Read and write ».")));
+        QVERIFY(!a.sync->config());
+        QCOMPARE(a.sync->state(), SyncState::off);
+        QCOMPARE(run(a.sync->saveConfig(SyncConfig{kRepo, QStringLiteral("x").repeated(25)})),
+                 std::optional(QStringLiteral("Jeton GitHub refusé (expiré ou incorrect).")));
+        QVERIFY(!a.sync->config());
+
+        f.server.setPushPermission(true);
+        a.configure();
+        QCOMPARE(a.sync->config()->repo, kRepo);
+        QCOMPARE(a.sync->state(), SyncState::idle);
+        QVERIFY(!run(a.sync->pushAll()).has_value());
+
+        // Switched off: the keys go, the last push and the caches stay, and nothing is pushed.
+        QVERIFY(!run(a.sync->saveConfig(std::nullopt)).has_value());
+        QCOMPARE(a.sync->state(), SyncState::off);
+        QVERIFY(!a.data.store->meta(QStringLiteral("sync_repo")));
+        QVERIFY(!a.data.store->meta(QStringLiteral("sync_token")));
+        QVERIFY(a.data.store->meta(QStringLiteral("sync_last")));
+        QVERIFY(a.data.store->meta(QStringLiteral("sync_hash:parkings/") + a.parking.id +
+                                   QStringLiteral("/parking.json")));
+        f.server.clearRequests();
+        QVERIFY(!run(a.sync->pushAll()).has_value());
+        QCOMPARE(a.sync->state(), SyncState::off);
+        QVERIFY(f.server.requests().isEmpty());
+    }
+
+    void pushesAskedForDuringAPushMakeOneMore() {
+        Fixture f;
+        Installation a(f.server, "2025-03-14T18:00:00.000", QStringLiteral("deva0001"));
+        a.configure();
+        f.server.setDelay(std::chrono::milliseconds(20));
+        f.server.clearRequests();
+        std::optional<QString> first, second, third;
+        bool done1 = false, done2 = false, done3 = false;
+        auto start = [](SyncService& sync, std::optional<QString>& failure,
+                        bool& done) -> QCoro::Task<void> {
+            failure = co_await failureOf(sync.pushAll());
+            done = true;
+        };
+        auto t1 = start(*a.sync, first, done1);
+        auto t2 = start(*a.sync, second, done2);
+        auto t3 = start(*a.sync, third, done3);
+        QTRY_VERIFY_WITH_TIMEOUT(done1 && done2 && done3, 10000);
+        QVERIFY(!first && !second && !third);
+        // The running push and a single follow-up; never two requests at once.
+        QCOMPARE(f.writtenPaths().count(
+                     QStringLiteral("parkings/%1/deva0001/etat.json").arg(a.parking.id)),
+                 2);
+    }
+
+    void scheduledPushWaitsForItsDelay() {
+        Fixture f;
+        Installation a(f.server, "2025-03-14T18:00:00.000", QStringLiteral("deva0001"));
+        a.sync->schedule();  // off: nothing
+        a.configure();
+        f.server.clearRequests();
+        a.sync->schedule();
+        a.sync->schedule();
+        QTest::qWait(200);
+        QVERIFY(f.server.requests().isEmpty());
+    }
+
+    void remoteViewAddsUpEveryDevice() {
+        Fixture f;
+        Installation a(f.server, "2025-03-14T18:00:00.000", QStringLiteral("deva0001"));
+        Installation b(f.server, "2025-03-14T18:30:00.000", QStringLiteral("devb0002"));
+        // b holds the same parking as a, and one of its own.
+        b.data.db->exec("UPDATE parkings SET id = '" + a.parking.id.toStdString() +
+                        "' WHERE id = '" + b.parking.id.toStdString() + "'");
+        b.parking.id = a.parking.id;
+        const Parking own =
+            b.data.store->createParking(QStringLiteral("Marché"), at("2025-01-02T08:00:00.000"));
+        a.configure();
+        b.configure();
+        a.enter("2025-03-14T08:00:00.000", 100);
+        a.enter("2025-03-02T08:00:00.000", 300);
+        a.enter("2025-02-20T08:00:00.000", 5000);
+        b.enter("2025-03-14T09:00:00.000", 200);
+        b.enter("2025-03-10T09:00:00.000", 50, &own);
+        QVERIFY(!run(a.sync->pushAll()).has_value());
+        QVERIFY(!run(b.sync->pushAll()).has_value());
+
+        Installation reader(f.server, "2025-03-14T19:00:00.000", QStringLiteral("devc0003"));
+        reader.configure();
+        std::optional<std::vector<RemoteParking>> read;
+        auto fetch = [&]() -> QCoro::Task<void> { read = co_await reader.sync->fetchRemote(); };
+        QVERIFY(!run(fetch()).has_value());
+        QCOMPARE(read->size(), std::size_t{2});
+        const RemoteParking& shared =
+            read->at(0).name == u"Parking Central" ? read->at(0) : read->at(1);
+        QCOMPARE(shared.devices, 2);
+        QCOMPARE(shared.stats, (ParkingStats{4, 2, 300, 600}));
+        QCOMPARE(shared.lastSync, std::optional(at("2025-03-14T18:30:00.000")));
+        QCOMPARE(shared.sessions.size(), std::size_t{3});
+        QCOMPARE(shared.sessions.front().enteredAt, at("2025-03-14T09:00:00.000"));
+        QCOMPARE(shared.daily.size(), std::size_t{14});
+        QCOMPARE(shared.daily[1], (RevenuePoint{at("2025-03-02T00:00:00.000"), 1, 300}));
+    }
+
+    void remoteFileOfTheWrongShapeIsLeftOut_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("not JSON") << QByteArray("{oops");
+        QTest::newRow("not an object") << QByteArray("[1, 2]");
+        QTest::newRow("sessions not a list") << QByteArray("{\"sessions\": 3}");
+        QTest::newRow("row without entry time") << QByteArray("{\"sessions\": [{\"t\": \"X-1\"}]}");
+        QTest::newRow("unreadable entry time")
+            << QByteArray("{\"sessions\": [{\"t\": \"X-1\", \"in\": \"hier\"}]}");
+        QTest::newRow("amount as text") << QByteArray(
+            "{\"sessions\": [{\"t\": \"X-1\", \"in\": \"2025-03-14T08:00:00.000\", "
+            "\"a\": \"cent\"}]}");
+    }
+
+    void remoteFileOfTheWrongShapeIsLeftOut() {
+        QFETCH(QByteArray, content);
+        Fixture f;
+        Installation a(f.server, "2025-03-14T18:00:00.000", QStringLiteral("deva0001"));
+        a.configure();
+        a.enter("2025-03-14T08:00:00.000", 100);
+        QVERIFY(!run(a.sync->pushAll()).has_value());
+        // A second device whose month file is broken, and a folder name that is not one.
+        f.server.setFile(QStringLiteral("parkings/%1/devx0009/2025-03.json").arg(a.parking.id),
+                         content);
+        f.server.setFile(QStringLiteral("parkings/%1/devx0009/etat.json").arg(a.parking.id),
+                         "{\"inside\": 4}");
+        std::optional<std::vector<RemoteParking>> read;
+        auto fetch = [&]() -> QCoro::Task<void> { read = co_await a.sync->fetchRemote(); };
+        QVERIFY(!run(fetch()).has_value());
+        QCOMPARE(read->size(), std::size_t{1});
+        QCOMPARE(read->front().devices, 2);
+        QCOMPARE(read->front().stats, (ParkingStats{5, 1, 100, 100}));
+    }
+
+    void agoReadsWholeUnits_data() {
+        QTest::addColumn<qint64>("seconds");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("in the future") << qint64(-60) << "à l'instant";
+        QTest::newRow("59 s") << qint64(59) << "à l'instant";
+        QTest::newRow("1 min") << qint64(60) << "il y a 1 min";
+        QTest::newRow("59 min") << qint64(59 * 60) << "il y a 59 min";
+        QTest::newRow("60 min") << qint64(60 * 60) << "il y a 1 h";
+        QTest::newRow("23 h 59") << qint64(23 * 3600 + 59 * 60) << "il y a 23 h";
+        QTest::newRow("24 h") << qint64(24 * 3600) << "il y a 1 j";
+        QTest::newRow("3 days") << qint64(3 * 24 * 3600 + 5) << "il y a 3 j";
+    }
+
+    void agoReadsWholeUnits() {
+        QFETCH(qint64, seconds);
+        QFETCH(QString, text);
+        const LocalDateTime now = at("2025-03-14T18:00:00.000");
+        QCOMPARE(ago(now - std::chrono::seconds(seconds), now), text);
+        QCOMPARE(ago(std::nullopt, now), QStringLiteral("jamais synchronisé"));
+        QVERIFY(!isStale(now - std::chrono::minutes(40), now));
+        QVERIFY(isStale(now - std::chrono::minutes(41), now));
+        QVERIFY(isStale(std::nullopt, now));
+    }
+
+    void dailyRevenueWalksTheCalendar() {
+        std::vector<ParkingSession> stays(3);
+        stays[0].enteredAt = at("2024-02-28T23:59:59.000");
+        stays[0].price = 100;
+        stays[1].enteredAt = at("2024-03-01T00:00:00.000");
+        stays[1].price = 50;
+        stays[2].enteredAt = at("2024-03-02T10:00:00.000");
+        stays[2].price = 999;  // after now's day
+        const auto points =
+            dailyRevenue(stays, at("2024-02-27T00:00:00.000"), at("2024-03-01T12:00:00.000"));
+        const std::vector<RevenuePoint> expected{{at("2024-02-27T00:00:00.000"), 0, 0},
+                                                 {at("2024-02-28T00:00:00.000"), 1, 100},
+                                                 {at("2024-02-29T00:00:00.000"), 0, 0},
+                                                 {at("2024-03-01T00:00:00.000"), 1, 50}};
+        QCOMPARE(points, expected);
+        QCOMPARE(summarize(stays, at("2024-03-01T12:00:00.000"), 7),
+                 (ParkingStats{7, 2, 1049, 1049}));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSyncService)
+#include "test_sync_service.moc"
