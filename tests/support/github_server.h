@@ -45,6 +45,7 @@ public:
         none,
         serverError,      // every request is answered 500
         closeConnection,  // every request is met by closing its connection
+        cutAnswer,        // every answer stops halfway through its body
     };
 
     // `repo` is "owner/name"; requests must carry "Authorization: Bearer " + `token`.
@@ -93,7 +94,9 @@ private:
     Answer repository() const;
     Answer readContents(const QString& path) const;
     Answer writeContents(const QString& path, const GitHubRequest& request);
-    void reply(QTcpSocket* socket, const Answer& answer, bool keepAlive);
+    // Writes the answer, or only its first `cutAt` bytes of body.
+    void reply(QTcpSocket* socket, const Answer& answer, bool keepAlive,
+               std::optional<qsizetype> cutAt = std::nullopt);
 
     QString m_repo;
     QByteArray m_token;

@@ -576,6 +576,8 @@ private slots:
             << GitHubServer::Outage::serverError << QStringLiteral("sync");
         QTest::newRow("connection closed")
             << GitHubServer::Outage::closeConnection << QStringLiteral("transport");
+        QTest::newRow("answer cut")
+            << GitHubServer::Outage::cutAnswer << QStringLiteral("transport");
     }
 
     void outage() {
@@ -588,6 +590,9 @@ private slots:
             run(client->writeJson(kParkingPath, ordered_json::object(), std::nullopt));
         QVERIFY(written.failure);
         QCOMPARE(written.failure->kind, kind);
+        const auto read = run(client->readJson(kParkingPath));
+        QVERIFY(read.failure);
+        QCOMPARE(read.failure->kind, kind);
         f.server.setOutage(GitHubServer::Outage::none);
         QVERIFY(
             !run(client->writeJson(kParkingPath, ordered_json::object(), std::nullopt)).failure);
@@ -699,21 +704,28 @@ private slots:
     void malformedReplies_data() {
         QTest::addColumn<QByteArray>("stored");
         QTest::addColumn<qint64>("maxBytes");
-        QTest::newRow("content not JSON") << QByteArray("{\"broken") << qint64(1 << 20);
-        QTest::newRow("content not UTF-8") << QByteArray("\"\xff\xfe\"") << qint64(1 << 20);
-        QTest::newRow("over the size limit") << QByteArray(4000, ' ') + "{}" << qint64(2000);
+        QTest::addColumn<bool>("listing");
+        QTest::newRow("content not JSON") << QByteArray("{\"broken") << qint64(1 << 20) << false;
+        QTest::newRow("content not UTF-8")
+            << QByteArray("\"\xff\xfe\"") << qint64(1 << 20) << false;
+        QTest::newRow("over the size limit")
+            << QByteArray(4000, ' ') + "{}" << qint64(2000) << false;
+        QTest::newRow("listing a file") << QByteArray("{}") << qint64(1 << 20) << true;
     }
 
     void malformedReplies() {
         QFETCH(QByteArray, stored);
         QFETCH(qint64, maxBytes);
+        QFETCH(bool, listing);
         Fixture f;
         f.server.setFile(kParkingPath, stored);
         GitHubLimits limits;
         limits.maxReplyBytes = maxBytes;
-        const auto read = run(f.client(limits)->readJson(kParkingPath));
-        QVERIFY(read.failure);
-        QCOMPARE(read.failure->kind, QStringLiteral("malformed"));
+        const auto client = f.client(limits);
+        const auto failure = listing ? run(client->list(kParkingPath)).failure
+                                     : run(client->readJson(kParkingPath)).failure;
+        QVERIFY(failure);
+        QCOMPARE(failure->kind, QStringLiteral("malformed"));
     }
 
     // Whatever fails, the token shows in no message.
