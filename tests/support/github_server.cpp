@@ -214,8 +214,8 @@ GitHubServer::Answer GitHubServer::answer(const GitHubRequest& request) {
     if (request.header("authorization") != "Bearer " + m_token) {
         return {401, errorBody(QStringLiteral("Bad credentials"))};
     }
-    if (m_refusal) {
-        if (const auto status = m_refusal(request)) {
+    if (m_beforeAnswer) {
+        if (const auto status = m_beforeAnswer(request)) {
             return {*status, errorBody(QStringLiteral("Refused"))};
         }
     }

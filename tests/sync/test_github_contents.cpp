@@ -427,6 +427,28 @@ private slots:
         QCOMPARE(*written.value, GitHubServer::blobSha(text));
     }
 
+    // Another device writes the file between this device's read and its write.
+    void anotherDeviceWroteMeanwhile() {
+        Fixture f;
+        f.server.setFile(kParkingPath, "{}");
+        const auto client = f.client();
+        const auto read = run(client->readJson(kParkingPath));
+        QVERIFY(!read.failure);
+        f.server.setBeforeAnswer([&f](const GitHubRequest& r) -> std::optional<int> {
+            if (r.method == "PUT" && f.server.requests().size() == 2) {
+                f.server.setFile(kParkingPath, "{\"other\": \"device\"}");
+            }
+            return std::nullopt;
+        });
+        const auto written =
+            run(client->writeJson(kParkingPath, ordered_json{{"a", 1}}, read.value->sha));
+        QVERIFY(!written.failure);
+        QCOMPARE(f.methods(), (QList<QByteArray>{"GET", "PUT", "GET", "PUT"}));
+        QCOMPARE(f.server.requests()[1].status, 409);
+        QCOMPARE(f.server.requests()[3].status, 200);
+        QCOMPARE(f.server.file(kParkingPath), std::optional<QByteArray>("{\n \"a\": 1\n}"));
+    }
+
     void secondRefusalReported_data() {
         QTest::addColumn<int>("status");
         QTest::newRow("409") << 409;
@@ -437,7 +459,7 @@ private slots:
         QFETCH(int, status);
         Fixture f;
         f.server.setFile(kParkingPath, "{}");
-        f.server.setRefusal([status](const GitHubRequest& r) -> std::optional<int> {
+        f.server.setBeforeAnswer([status](const GitHubRequest& r) -> std::optional<int> {
             return r.method == "PUT" ? std::optional<int>(status) : std::nullopt;
         });
         const auto written = run(f.client()->writeJson(kParkingPath, ordered_json::object(),
@@ -482,7 +504,7 @@ private slots:
         } else if (status == 404) {
             config.repo = QStringLiteral("owner/nowhere");  // unknown to the server
         } else {
-            f.server.setRefusal([status](const GitHubRequest&) { return status; });
+            f.server.setBeforeAnswer([status](const GitHubRequest&) { return status; });
         }
         const auto client = f.client(config);
         std::optional<Failure> failure;
@@ -761,7 +783,7 @@ private slots:
         } else if (scenario == "read only") {
             f.server.setPushPermission(false);
         } else if (scenario == "conflict") {
-            f.server.setRefusal([](const GitHubRequest&) { return 409; });
+            f.server.setBeforeAnswer([](const GitHubRequest&) { return 409; });
         }
         GitHubContents client(config, f.server.baseUrl(), limits);
         const bool checking = scenario == "read only" || scenario == "token as repository";
