@@ -4,6 +4,8 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
+#include <QScopeGuard>
 #include <QUrl>
 #include <string>
 #include <utility>
@@ -16,10 +18,9 @@ namespace {
 
 const QString kDefaultApiBase = QStringLiteral("https://api.github.com");
 
-struct LaterDeleter {
-    void operator()(QNetworkReply* reply) const { reply->deleteLater(); }
-};
-using ReplyHandle = std::unique_ptr<QNetworkReply, LaterDeleter>;
+// Errors below this code are the network's own (no connection, connection lost, time-out);
+// those from it on stand for an HTTP status that the reply carries.
+constexpr int kFirstStatusError = QNetworkReply::ContentAccessDenied;
 
 // One path segment or repository name part, percent-encoded; refused when it could stand
 // for another place than a plain name.
@@ -115,7 +116,7 @@ GitHubContents::GitHubContents(SyncConfig config, QString apiBase, GitHubLimits 
     : m_config(std::move(config)),
       m_apiBase(std::move(apiBase)),
       m_limits(limits),
-      m_network(std::make_unique<QNetworkAccessManager>()) {
+      m_network(std::make_shared<QNetworkAccessManager>()) {
     // A redirection may not carry the token to another host.
     m_network->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
 }
@@ -150,10 +151,16 @@ QNetworkRequest GitHubContents::makeRequest(const QString& url) const {
     return request;
 }
 
-QCoro::Task<GitHubContents::Answer> GitHubContents::send(QNetworkReply* rawReply,
-                                                         std::chrono::milliseconds limit,
-                                                         QString what) {
-    ReplyHandle reply(rawReply);
+QCoro::Task<GitHubContents::Answer> GitHubContents::send(
+    [[maybe_unused]] std::shared_ptr<QNetworkAccessManager> network, QNetworkReply* rawReply,
+    std::chrono::milliseconds limit, QString what) {
+    // The frame keeps the manager, and so the reply, alive until the reply is dealt with.
+    const QPointer<QNetworkReply> reply(rawReply);
+    const auto dropReply = qScopeGuard([reply] {
+        if (reply) {
+            reply->deleteLater();
+        }
+    });
     auto tooLarge = std::make_shared<bool>(false);
     const qint64 maxBytes = m_limits.maxReplyBytes;
     auto refuseHuge = [reply = rawReply, tooLarge, maxBytes] {
@@ -168,6 +175,10 @@ QCoro::Task<GitHubContents::Answer> GitHubContents::send(QNetworkReply* rawReply
     QObject::connect(rawReply, &QNetworkReply::readyRead, rawReply, refuseHuge);
 
     const bool finished = co_await qCoro(rawReply).waitForFinished(limit);
+    if (!reply) {
+        throw GitHubTransportError(
+            QStringLiteral("Requête vers GitHub abandonnée (%1).").arg(what));
+    }
     if (!finished) {
         reply->abort();
         throw GitHubTimeoutError(
@@ -177,22 +188,33 @@ QCoro::Task<GitHubContents::Answer> GitHubContents::send(QNetworkReply* rawReply
         throwMalformed(what, QStringLiteral("réponse de plus de %1 octets").arg(maxBytes));
     }
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid()) {
+    const int error = reply->error();
+    if (!status.isValid() || (error != QNetworkReply::NoError && error < kFirstStatusError)) {
         throw GitHubTransportError(
             QStringLiteral("GitHub injoignable (%1) : %2").arg(what, reply->errorString()));
     }
-    co_return Answer{status.toInt(), reply->readAll()};
+    // Qt may end a reply whose connection dropped halfway as if it were complete; an
+    // uncompressed body shorter than announced is a lost connection, not a bad answer.
+    const QByteArray body = reply->readAll();
+    const QByteArray encoding = reply->rawHeader("Content-Encoding");
+    const QVariant declared = reply->header(QNetworkRequest::ContentLengthHeader);
+    if ((encoding.isEmpty() || encoding == "identity") && declared.isValid() &&
+        declared.toLongLong() != body.size()) {
+        throw GitHubTransportError(QStringLiteral("Réponse de GitHub interrompue (%1).").arg(what));
+    }
+    co_return Answer{status.toInt(), body};
 }
 
 QCoro::Task<GitHubContents::Answer> GitHubContents::get(QString url, QString what) {
     const QNetworkRequest request = makeRequest(url);
-    co_return co_await send(m_network->get(request), m_limits.get, QStringLiteral("GET ") + what);
+    co_return co_await send(m_network, m_network->get(request), m_limits.get,
+                            QStringLiteral("GET ") + what);
 }
 
 QCoro::Task<GitHubContents::Answer> GitHubContents::put(QString path, QByteArray body) {
     QNetworkRequest request = makeRequest(contentsUrl(path));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-    co_return co_await send(m_network->put(request, body), m_limits.put,
+    co_return co_await send(m_network, m_network->put(request, body), m_limits.put,
                             QStringLiteral("PUT ") + path);
 }
 

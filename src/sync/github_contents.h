@@ -72,7 +72,8 @@ struct GitHubFile {
 // for one batch of work and dropped after it; requests go one after the other. Refusals by
 // GitHub raise SyncException with a French message; failures of the exchange raise
 // GitHubTransportError (GitHubTimeoutError after the time limit). The token is sent only in
-// the Authorization header and never appears in an error.
+// the Authorization header and never appears in an error. The object must outlive the
+// operations it runs.
 class GitHubContents {
 public:
     GitHubContents(SyncConfig config, QString apiBase, GitHubLimits limits = {});
@@ -103,14 +104,15 @@ private:
     QString repositoryUrl() const;
     QString contentsUrl(const QString& path) const;
     QNetworkRequest makeRequest(const QString& url) const;
-    QCoro::Task<Answer> send(QNetworkReply* reply, std::chrono::milliseconds limit, QString what);
+    QCoro::Task<Answer> send(std::shared_ptr<QNetworkAccessManager> network, QNetworkReply* reply,
+                             std::chrono::milliseconds limit, QString what);
     QCoro::Task<Answer> get(QString url, QString what);
     QCoro::Task<Answer> put(QString path, QByteArray body);
 
     SyncConfig m_config;
     QString m_apiBase;
     GitHubLimits m_limits;
-    std::unique_ptr<QNetworkAccessManager> m_network;
+    std::shared_ptr<QNetworkAccessManager> m_network;
 };
 
 }  // namespace tambelio

@@ -193,6 +193,12 @@ void GitHubServer::serveNext(QTcpSocket* socket, const std::shared_ptr<Connectio
         if (index < m_requests.size()) {
             m_requests[index].status = answer.status;
         }
+        if (m_outage == Outage::cutAnswer) {
+            reply(socket, answer, keepAlive, answer.body.size() / 2);
+            socket->abort();
+            socket->deleteLater();
+            return;
+        }
         reply(socket, answer, keepAlive);
         connection->busy = false;
         serveNext(socket, connection);
@@ -208,8 +214,8 @@ GitHubServer::Answer GitHubServer::answer(const GitHubRequest& request) {
     if (request.header("authorization") != "Bearer " + m_token) {
         return {401, errorBody(QStringLiteral("Bad credentials"))};
     }
-    if (m_refusal) {
-        if (const auto status = m_refusal(request)) {
+    if (m_beforeAnswer) {
+        if (const auto status = m_beforeAnswer(request)) {
             return {*status, errorBody(QStringLiteral("Refused"))};
         }
     }
@@ -384,14 +390,16 @@ GitHubServer::Answer GitHubServer::writeContents(const QString& path,
     return {exists ? 200 : 201, QJsonDocument(answer).toJson(QJsonDocument::Compact)};
 }
 
-void GitHubServer::reply(QTcpSocket* socket, const Answer& answer, bool keepAlive) {
+void GitHubServer::reply(QTcpSocket* socket, const Answer& answer, bool keepAlive,
+                         std::optional<qsizetype> cutAt) {
     QByteArray head =
         "HTTP/1.1 " + QByteArray::number(answer.status) + ' ' + reasonOf(answer.status) + "\r\n";
     head += "Content-Type: application/json; charset=utf-8\r\n";
     head += "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\n";
     head += keepAlive ? "Connection: keep-alive\r\n" : "Connection: close\r\n";
     head += "\r\n";
-    socket->write(head + answer.body);
+    socket->write(head + (cutAt ? answer.body.left(*cutAt) : answer.body));
+    socket->flush();
     if (!keepAlive) {
         socket->disconnectFromHost();
     }

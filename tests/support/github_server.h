@@ -45,6 +45,7 @@ public:
         none,
         serverError,      // every request is answered 500
         closeConnection,  // every request is met by closing its connection
+        cutAnswer,        // every answer stops halfway through its body
     };
 
     // `repo` is "owner/name"; requests must carry "Authorization: Bearer " + `token`.
@@ -69,10 +70,11 @@ public:
     // Time waited before each answer.
     void setDelay(std::chrono::milliseconds delay) { m_delay = delay; }
     void setOutage(Outage outage) { m_outage = outage; }
-    // Asked before each request is served: a status answers the request with it (and a
-    // GitHub-like error body) instead. Checked after the token.
-    void setRefusal(std::function<std::optional<int>(const GitHubRequest&)> refusal) {
-        m_refusal = std::move(refusal);
+    // Called before each request is served, once its token is accepted. It may change files,
+    // as another device would meanwhile; a status it returns answers the request instead, with
+    // a GitHub-like error body.
+    void setBeforeAnswer(std::function<std::optional<int>(const GitHubRequest&)> hook) {
+        m_beforeAnswer = std::move(hook);
     }
 
     // Every request received, in order.
@@ -93,7 +95,9 @@ private:
     Answer repository() const;
     Answer readContents(const QString& path) const;
     Answer writeContents(const QString& path, const GitHubRequest& request);
-    void reply(QTcpSocket* socket, const Answer& answer, bool keepAlive);
+    // Writes the answer, or only its first `cutAt` bytes of body.
+    void reply(QTcpSocket* socket, const Answer& answer, bool keepAlive,
+               std::optional<qsizetype> cutAt = std::nullopt);
 
     QString m_repo;
     QByteArray m_token;
@@ -102,7 +106,7 @@ private:
     std::optional<bool> m_push = true;
     std::chrono::milliseconds m_delay{0};
     Outage m_outage = Outage::none;
-    std::function<std::optional<int>(const GitHubRequest&)> m_refusal;
+    std::function<std::optional<int>(const GitHubRequest&)> m_beforeAnswer;
     QList<GitHubRequest> m_requests;
     int m_commits = 0;
 };

@@ -427,6 +427,28 @@ private slots:
         QCOMPARE(*written.value, GitHubServer::blobSha(text));
     }
 
+    // Another device writes the file between this device's read and its write.
+    void anotherDeviceWroteMeanwhile() {
+        Fixture f;
+        f.server.setFile(kParkingPath, "{}");
+        const auto client = f.client();
+        const auto read = run(client->readJson(kParkingPath));
+        QVERIFY(!read.failure);
+        f.server.setBeforeAnswer([&f](const GitHubRequest& r) -> std::optional<int> {
+            if (r.method == "PUT" && f.server.requests().size() == 2) {
+                f.server.setFile(kParkingPath, "{\"other\": \"device\"}");
+            }
+            return std::nullopt;
+        });
+        const auto written =
+            run(client->writeJson(kParkingPath, ordered_json{{"a", 1}}, read.value->sha));
+        QVERIFY(!written.failure);
+        QCOMPARE(f.methods(), (QList<QByteArray>{"GET", "PUT", "GET", "PUT"}));
+        QCOMPARE(f.server.requests()[1].status, 409);
+        QCOMPARE(f.server.requests()[3].status, 200);
+        QCOMPARE(f.server.file(kParkingPath), std::optional<QByteArray>("{\n \"a\": 1\n}"));
+    }
+
     void secondRefusalReported_data() {
         QTest::addColumn<int>("status");
         QTest::newRow("409") << 409;
@@ -437,7 +459,7 @@ private slots:
         QFETCH(int, status);
         Fixture f;
         f.server.setFile(kParkingPath, "{}");
-        f.server.setRefusal([status](const GitHubRequest& r) -> std::optional<int> {
+        f.server.setBeforeAnswer([status](const GitHubRequest& r) -> std::optional<int> {
             return r.method == "PUT" ? std::optional<int>(status) : std::nullopt;
         });
         const auto written = run(f.client()->writeJson(kParkingPath, ordered_json::object(),
@@ -482,7 +504,7 @@ private slots:
         } else if (status == 404) {
             config.repo = QStringLiteral("owner/nowhere");  // unknown to the server
         } else {
-            f.server.setRefusal([status](const GitHubRequest&) { return status; });
+            f.server.setBeforeAnswer([status](const GitHubRequest&) { return status; });
         }
         const auto client = f.client(config);
         std::optional<Failure> failure;
@@ -576,6 +598,8 @@ private slots:
             << GitHubServer::Outage::serverError << QStringLiteral("sync");
         QTest::newRow("connection closed")
             << GitHubServer::Outage::closeConnection << QStringLiteral("transport");
+        QTest::newRow("answer cut")
+            << GitHubServer::Outage::cutAnswer << QStringLiteral("transport");
     }
 
     void outage() {
@@ -588,6 +612,9 @@ private slots:
             run(client->writeJson(kParkingPath, ordered_json::object(), std::nullopt));
         QVERIFY(written.failure);
         QCOMPARE(written.failure->kind, kind);
+        const auto read = run(client->readJson(kParkingPath));
+        QVERIFY(read.failure);
+        QCOMPARE(read.failure->kind, kind);
         f.server.setOutage(GitHubServer::Outage::none);
         QVERIFY(
             !run(client->writeJson(kParkingPath, ordered_json::object(), std::nullopt)).failure);
@@ -699,21 +726,28 @@ private slots:
     void malformedReplies_data() {
         QTest::addColumn<QByteArray>("stored");
         QTest::addColumn<qint64>("maxBytes");
-        QTest::newRow("content not JSON") << QByteArray("{\"broken") << qint64(1 << 20);
-        QTest::newRow("content not UTF-8") << QByteArray("\"\xff\xfe\"") << qint64(1 << 20);
-        QTest::newRow("over the size limit") << QByteArray(4000, ' ') + "{}" << qint64(2000);
+        QTest::addColumn<bool>("listing");
+        QTest::newRow("content not JSON") << QByteArray("{\"broken") << qint64(1 << 20) << false;
+        QTest::newRow("content not UTF-8")
+            << QByteArray("\"\xff\xfe\"") << qint64(1 << 20) << false;
+        QTest::newRow("over the size limit")
+            << QByteArray(4000, ' ') + "{}" << qint64(2000) << false;
+        QTest::newRow("listing a file") << QByteArray("{}") << qint64(1 << 20) << true;
     }
 
     void malformedReplies() {
         QFETCH(QByteArray, stored);
         QFETCH(qint64, maxBytes);
+        QFETCH(bool, listing);
         Fixture f;
         f.server.setFile(kParkingPath, stored);
         GitHubLimits limits;
         limits.maxReplyBytes = maxBytes;
-        const auto read = run(f.client(limits)->readJson(kParkingPath));
-        QVERIFY(read.failure);
-        QCOMPARE(read.failure->kind, QStringLiteral("malformed"));
+        const auto client = f.client(limits);
+        const auto failure = listing ? run(client->list(kParkingPath)).failure
+                                     : run(client->readJson(kParkingPath)).failure;
+        QVERIFY(failure);
+        QCOMPARE(failure->kind, QStringLiteral("malformed"));
     }
 
     // Whatever fails, the token shows in no message.
@@ -749,7 +783,7 @@ private slots:
         } else if (scenario == "read only") {
             f.server.setPushPermission(false);
         } else if (scenario == "conflict") {
-            f.server.setRefusal([](const GitHubRequest&) { return 409; });
+            f.server.setBeforeAnswer([](const GitHubRequest&) { return 409; });
         }
         GitHubContents client(config, f.server.baseUrl(), limits);
         const bool checking = scenario == "read only" || scenario == "token as repository";
