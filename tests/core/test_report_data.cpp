@@ -211,7 +211,8 @@ private slots:
         testing::FixedClock time{at("2025-03-14T18:00:00.000")};
         testing::ControllerServices side{data.dir.path(), time.clock()};
         AuthService auth(*data.store, time.clock());
-        AppController controller(auth, side.ocr, side.photos, side.printer, *data.store,
+        const auto sync = testing::makeSyncService(*data.store, data.dir.path(), time.clock());
+        AppController controller(auth, side.ocr, side.photos, side.printer, *data.store, *sync,
                                  time.clock());
         controller.load();
         QVERIFY(ReportStores(controller, false).stores().empty());
