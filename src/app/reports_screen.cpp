@@ -16,6 +16,7 @@
 #include "core/error_hooks.h"
 #include "core/errors.h"
 #include "core/text_format.h"
+#include "sync/remote_screen.h"
 #include "ui/animation.h"
 #include "ui/card_frame.h"
 #include "ui/column_scroll.h"
@@ -23,6 +24,7 @@
 #include "ui/icons.h"
 #include "ui/kpi_tile.h"
 #include "ui/message_bar.h"
+#include "ui/page_navigator.h"
 #include "ui/revenue_bar_chart.h"
 #include "ui/section_label.h"
 #include "ui/segmented_choice.h"
@@ -53,7 +55,13 @@ ReportsScreen::ReportsScreen(AppController& controller, QWidget* parent)
     setProperty("page", true);
 
     auto* title = new TitleBar(QStringLiteral("Rapports"), this);
-    // The remote view's "À distance" action joins the title bar with the synchronisation.
+    auto* remote = new QPushButton(QStringLiteral("À distance"));
+    remote->setObjectName(QStringLiteral("open-remote"));
+    remote->setProperty("variant", "text");
+    remote->setIcon(glyphIcon(icons::kCloud, QColor::fromRgb(colors::kBrandNavy)));
+    remote->setCursor(Qt::PointingHandCursor);
+    connect(remote, &QPushButton::clicked, this, guarded([this] { detach(openRemote()); }));
+    title->addAction(remote);
 
     m_content = new QWidget;
     m_content->setObjectName(QStringLiteral("reports-content"));
@@ -209,6 +217,15 @@ void ReportsScreen::load(int serial) {
     }
     ++m_loads;
     showData();
+}
+
+QCoro::Task<void> ReportsScreen::openRemote() {
+    PageNavigator* navigator = PageNavigator::of(this);
+    if (navigator == nullptr) {
+        co_return;
+    }
+    QCoro::Task<QVariant> shown = navigator->push(new RemoteScreen(m_controller));
+    co_await std::move(shown);
 }
 
 void ReportsScreen::setMonthly(bool monthly) {

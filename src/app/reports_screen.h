@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoroTask>
 #include <optional>
 
 #include "core/report_data.h"
@@ -58,6 +59,7 @@ private:
     void showChoices();
     void buildChart();
     void buildBreakdown();
+    QCoro::Task<void> openRemote();
 
     AppController& m_controller;
     bool m_monthly = false;

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QWidget>
 #include <memory>
+#include <optional>
 
 #include "core/app_controller.h"
 #include "core/auth.h"
@@ -24,11 +25,14 @@ struct AppFixture {
     std::unique_ptr<SyncService> sync;
     std::unique_ptr<AppController> controller;
 
-    explicit AppFixture(std::unique_ptr<BluetoothPrinterApi> printerApi = nullptr) {
+    // `apiBase`: the GitHub server the sync service talks to once configured.
+    explicit AppFixture(std::unique_ptr<BluetoothPrinterApi> printerApi = nullptr,
+                        std::optional<QString> apiBase = std::nullopt) {
         side = std::make_unique<ControllerServices>(data.dir.path(), clock.clock(),
                                                     std::move(printerApi));
         auth = std::make_unique<AuthService>(*data.store, clock.clock());
-        sync = makeSyncService(*data.store, data.dir.path(), clock.clock());
+        sync = apiBase ? makeSyncService(*data.store, data.dir.path(), clock.clock(), *apiBase)
+                       : makeSyncService(*data.store, data.dir.path(), clock.clock());
         controller = std::make_unique<AppController>(*auth, side->ocr, side->photos, side->printer,
                                                      *data.store, *sync, clock.clock());
         controller->load();
