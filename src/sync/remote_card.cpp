@@ -133,7 +133,7 @@ void RemoteStrip::paintEvent(QPaintEvent*) {
 RemoteCard::RemoteCard(const RemoteParking& parking, const LocalDateTime& now,
                        std::function<void()> onTap, QWidget* parent)
     : PressableScale(new CardFace, std::move(onTap), parent),
-      m_parking(parking),
+      m_name(parking.name),
       m_stale(tambelio::isStale(parking.lastSync, now)) {
     setProperty("focusRadius", 16);
     setCursor(Qt::PointingHandCursor);

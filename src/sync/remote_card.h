@@ -54,14 +54,14 @@ public:
     RemoteCard(const RemoteParking& parking, const LocalDateTime& now,
                std::function<void()> onTap = {}, QWidget* parent = nullptr);
 
-    const RemoteParking& parking() const { return m_parking; }
+    const QString& name() const { return m_name; }
     bool isStale() const { return m_stale; }
     // The colour of the dot before the synchronisation time.
     QColor dotColor() const { return m_dotColor; }
     RemoteStrip* strip() const { return m_strip; }
 
 private:
-    RemoteParking m_parking;
+    QString m_name;
     bool m_stale;
     QColor m_dotColor;
     RemoteStrip* m_strip;

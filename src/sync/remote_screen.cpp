@@ -119,7 +119,8 @@ bool RemoteScreen::isOff() const {
 
 void RemoteScreen::showEvent(QShowEvent* event) {
     Page::showEvent(event);
-    if (m_generation == 0 && !isOff()) {
+    // The first display, or the first since the synchronisation was switched on.
+    if (!isOff() && !m_reading && !m_parkings && !m_error) {
         refresh();
     }
 }
@@ -218,9 +219,13 @@ void RemoteScreen::showState() {
     summary->show();
     entrance(summary, 0);
     const LocalDateTime now = m_controller.clock()();
-    for (const RemoteParking& parking : *m_parkings) {
-        auto* card =
-            new RemoteCard(parking, now, guarded([this, parking] { detach(openDetail(parking)); }));
+    for (std::size_t i = 0; i < m_parkings->size(); ++i) {
+        // Looked up when tapped: the cards are rebuilt whenever the parkings change.
+        auto* card = new RemoteCard((*m_parkings)[i], now, guarded([this, i] {
+                                        if (m_parkings && i < m_parkings->size()) {
+                                            detach(openDetail((*m_parkings)[i]));
+                                        }
+                                    }));
         card->setObjectName(QStringLiteral("remote-card-%1").arg(position - 1));
         m_column->insertWidget(position, card);
         card->show();

@@ -298,7 +298,7 @@ private slots:
         QVERIFY(child<KpiTile>(r.screen, QStringLiteral("remote-today"))->dark());
         QCOMPARE(r.screen->cards().size(), std::size_t(two ? 2 : 1));
         // In the repository's order.
-        QCOMPARE(r.screen->cards().front()->parking().name, QStringLiteral("Gare Routière"));
+        QCOMPARE(r.screen->cards().front()->name(), QStringLiteral("Gare Routière"));
     }
 
     void cardShowsFiguresAndStaleness_data() {
