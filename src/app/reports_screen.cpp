@@ -59,6 +59,7 @@ ReportsScreen::ReportsScreen(AppController& controller, QWidget* parent)
     remote->setObjectName(QStringLiteral("open-remote"));
     remote->setProperty("variant", "text");
     remote->setIcon(glyphIcon(icons::kCloud, QColor::fromRgb(colors::kBrandNavy)));
+    remote->setIconSize(QSize(20, 20));
     remote->setCursor(Qt::PointingHandCursor);
     connect(remote, &QPushButton::clicked, this, guarded([this] { detach(openRemote()); }));
     title->addAction(remote);
