@@ -165,13 +165,9 @@ PrinterSettingsScreen::PrinterSettingsScreen(BluetoothThermalPrinter& printer, Q
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(16, 8, 16, 24);
     column->setSpacing(0);
-    column->addWidget(new SectionLabel(QStringLiteral("Imprimante active")));
-    column->addSpacing(8);
-    column->addWidget(buildActiveCard());
+    addTitledSection(column, QStringLiteral("Imprimante active"), buildActiveCard());
     column->addSpacing(24);
-    column->addWidget(new SectionLabel(QStringLiteral("Largeur du papier")));
-    column->addSpacing(8);
-    column->addWidget(buildPaperSelector());
+    addTitledSection(column, QStringLiteral("Largeur du papier"), buildPaperSelector());
     column->addSpacing(16);
     column->addWidget(buildTestButton());
 
