@@ -147,24 +147,9 @@ BENCHMARK(scroll)
 }  // namespace
 
 int main(int argc, char** argv) {
-    QString dir;
-    std::vector<char*> args = takeDataDirectory(argc, argv, dir);
-    prepareScreenProcess();
-    int count = static_cast<int>(args.size());
-    QApplication app(count, args.data());
-    benchmark::Initialize(&count, args.data());
-    applyParkLook(app);
-
-    Dataset data = openDataset({dir + QStringLiteral("/inside_10k.db"), 25, kNow});
-    leaveInside(*data.db, data.mainParking.id, kInside);
-    std::fprintf(stderr, "%lld séjours, %d au parking\n", static_cast<long long>(data.stays),
-                 kInside);
-    auto services = std::make_unique<ScreenServices>(std::move(data), kNow);
-    g_services = services.get();
-
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    g_services = nullptr;
-    services.reset();
-    return 0;
+    return runScreenBenchmarks(argc, argv, QStringLiteral("inside_10k.db"), 25, kNow, g_services,
+                               [](Dataset& data) {
+                                   leaveInside(*data.db, data.mainParking.id, kInside);
+                                   std::fprintf(stderr, "%d au parking\n", kInside);
+                               });
 }

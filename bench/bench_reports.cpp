@@ -178,22 +178,6 @@ BENCHMARK(growth)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6)
 }  // namespace
 
 int main(int argc, char** argv) {
-    QString dir;
-    std::vector<char*> args = takeDataDirectory(argc, argv, dir);
-    prepareScreenProcess();
-    int count = static_cast<int>(args.size());
-    QApplication app(count, args.data());
-    benchmark::Initialize(&count, args.data());
-    applyParkLook(app);
-
-    Dataset data = openDataset({dir + QStringLiteral("/stays_1M.db"), 5 * 365 + 1, kNow});
-    std::fprintf(stderr, "%lld séjours\n", static_cast<long long>(data.stays));
-    auto services = std::make_unique<ScreenServices>(std::move(data), kNow);
-    g_services = services.get();
-
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    g_services = nullptr;
-    services.reset();
-    return 0;
+    return runScreenBenchmarks(argc, argv, QStringLiteral("stays_1M.db"), 5 * 365 + 1, kNow,
+                               g_services);
 }

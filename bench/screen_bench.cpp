@@ -1,14 +1,17 @@
 #include "screen_bench.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QScrollBar>
 #include <algorithm>
+#include <cstdio>
 
 #include "core/memory_policy.h"
 #include "sync/token_protection.h"
 #include "tickets/linux_printer.h"
 #include "ui/session_list_view.h"
+#include "ui/tambelio_theme.h"
 
 namespace tambelio::bench {
 
@@ -106,6 +109,30 @@ void scrollThrough(benchmark::State& state, SessionListView* list, int step) {
     state.counters["fps"] = static_cast<double>(frames) / total;
     state.counters["frame_ms"] = total * 1e3 / static_cast<double>(frames);
     state.counters["slowest_ms"] = slowest * 1e3;
+}
+
+int runScreenBenchmarks(int argc, char** argv, const QString& file, int days, LocalDateTime now,
+                        ScreenServices*& services, const std::function<void(Dataset&)>& prepare) {
+    QString dir;
+    std::vector<char*> args = takeDataDirectory(argc, argv, dir);
+    prepareScreenProcess();
+    int count = static_cast<int>(args.size());
+    QApplication app(count, args.data());
+    benchmark::Initialize(&count, args.data());
+    applyParkLook(app);
+
+    Dataset data = openDataset({dir + u'/' + file, days, now});
+    if (prepare) {
+        prepare(data);
+    }
+    std::fprintf(stderr, "%lld séjours\n", static_cast<long long>(data.stays));
+    auto owned = std::make_unique<ScreenServices>(std::move(data), now);
+    services = owned.get();
+
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    services = nullptr;
+    return 0;
 }
 
 }  // namespace tambelio::bench

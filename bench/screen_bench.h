@@ -7,6 +7,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 #include "app/app_frame.h"
@@ -64,6 +65,13 @@ protected:
 private:
     QPointer<QWidget> m_widget;
 };
+
+// The main() of a screen benchmark: the application with the park's look, the dataset `file`
+// of the data folder (--data-dir=DIR, default $TMPDIR/tambelio-bench) as of `now`, `prepare`
+// run on it, the services in `services` while the benchmarks run.
+int runScreenBenchmarks(int argc, char** argv, const QString& file, int days, LocalDateTime now,
+                        ScreenServices*& services,
+                        const std::function<void(Dataset&)>& prepare = {});
 
 // Runs the event loop until `watch` saw a paint; the paint has ended when this returns.
 void untilPainted(PaintWatch& watch);

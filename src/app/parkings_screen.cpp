@@ -30,6 +30,7 @@
 #include "ui/overlay_dialog.h"
 #include "ui/page_navigator.h"
 #include "ui/tambelio_theme.h"
+#include "ui/tappable_frame.h"
 #include "ui/text_style.h"
 #include "ui/title_bar.h"
 #include "ui/word_capitals.h"
@@ -106,71 +107,12 @@ protected:
 };
 
 // A parking's card: a tap (or Enter, Space) anywhere but on its button opens the editor.
-class ParkingCard : public QFrame {
+class ParkingCard : public TappableFrame {
 public:
     ParkingCard(std::function<void()> onTap, QWidget* parent)
-        : QFrame(parent), m_onTap(std::move(onTap)) {
+        : TappableFrame(std::move(onTap), {0.03f, 0.08f, 15, 16}, parent) {
         setProperty("card", true);
-        setAttribute(Qt::WA_Hover, true);
-        setCursor(Qt::PointingHandCursor);
-        // Keyboard focus only: a tap must not leave a focus ring behind.
-        setFocusPolicy(Qt::TabFocus);
-        setProperty("focusRing", true);
-        setProperty("focusRadius", 16);
     }
-
-protected:
-    void paintEvent(QPaintEvent* event) override {
-        QFrame::paintEvent(event);
-        const bool hovered = underMouse();
-        if (!hovered && !m_down) {
-            return;
-        }
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QColor wash = QColor::fromRgb(colors::kBrandNavy);
-        wash.setAlphaF(m_down ? 0.08f : 0.03f);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(wash);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 15, 15);
-    }
-
-    void mousePressEvent(QMouseEvent* event) override {
-        if (event->button() == Qt::LeftButton) {
-            m_down = true;
-            update();
-            event->accept();
-            return;
-        }
-        QFrame::mousePressEvent(event);
-    }
-
-    void mouseReleaseEvent(QMouseEvent* event) override {
-        if (event->button() == Qt::LeftButton && m_down) {
-            m_down = false;
-            update();
-            if (rect().contains(event->position().toPoint())) {
-                m_onTap();
-            }
-            event->accept();
-            return;
-        }
-        QFrame::mouseReleaseEvent(event);
-    }
-
-    void keyPressEvent(QKeyEvent* event) override {
-        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter ||
-            event->key() == Qt::Key_Space) {
-            m_onTap();
-            event->accept();
-            return;
-        }
-        QFrame::keyPressEvent(event);
-    }
-
-private:
-    std::function<void()> m_onTap;
-    bool m_down = false;
 };
 
 }  // namespace

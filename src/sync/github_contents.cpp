@@ -205,8 +205,12 @@ QCoro::Task<GitHubContents::Answer> GitHubContents::send(
     co_return Answer{status.toInt(), body};
 }
 
-QCoro::Task<GitHubContents::Answer> GitHubContents::get(QString url, QString what) {
-    const QNetworkRequest request = makeRequest(url);
+QCoro::Task<GitHubContents::Answer> GitHubContents::get(QString url, QString what,
+                                                        QByteArray accept) {
+    QNetworkRequest request = makeRequest(url);
+    if (!accept.isEmpty()) {
+        request.setRawHeader("Accept", accept);
+    }
     co_return co_await send(m_network, m_network->get(request), m_limits.get,
                             QStringLiteral("GET ") + what);
 }
@@ -232,15 +236,25 @@ QCoro::Task<GitHubFile> GitHubContents::readJson(QString path) {
     if (!reply.is_object()) {
         throwMalformed(path, QStringLiteral("pas un fichier"));
     }
-    QByteArray base64 = textMember(reply, "content", path).toLatin1();
-    base64.replace('\n', QByteArray());
-    const auto decoded =
-        QByteArray::fromBase64Encoding(base64, QByteArray::AbortOnBase64DecodingErrors);
-    if (!decoded) {
-        throwMalformed(path, QStringLiteral("contenu Base64 illisible"));
-    }
     GitHubFile file;
-    file.value = parsedReply(*decoded, path);
+    const auto encoding = reply.find("encoding");
+    if (encoding != reply.end() && *encoding == "none") {
+        // GitHub leaves out the content of a file over 1 MB (a busy month): read it raw.
+        const Answer raw = co_await get(url, path, "application/vnd.github.raw+json");
+        if (raw.status != 200) {
+            throwRefusal(raw.status);
+        }
+        file.value = parsedReply(raw.body, path);
+    } else {
+        QByteArray base64 = textMember(reply, "content", path).toLatin1();
+        base64.replace('\n', QByteArray());
+        const auto decoded =
+            QByteArray::fromBase64Encoding(base64, QByteArray::AbortOnBase64DecodingErrors);
+        if (!decoded) {
+            throwMalformed(path, QStringLiteral("contenu Base64 illisible"));
+        }
+        file.value = parsedReply(*decoded, path);
+    }
     const auto sha = reply.find("sha");
     if (sha != reply.end() && !sha->is_null()) {
         file.sha = textMember(reply, "sha", path);

@@ -106,7 +106,8 @@ private:
     QNetworkRequest makeRequest(const QString& url) const;
     QCoro::Task<Answer> send(std::shared_ptr<QNetworkAccessManager> network, QNetworkReply* reply,
                              std::chrono::milliseconds limit, QString what);
-    QCoro::Task<Answer> get(QString url, QString what);
+    // `accept` replaces the API's media type (the raw form of a large file).
+    QCoro::Task<Answer> get(QString url, QString what, QByteArray accept = {});
     QCoro::Task<Answer> put(QString path, QByteArray body);
 
     SyncConfig m_config;

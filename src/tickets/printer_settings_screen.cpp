@@ -28,6 +28,7 @@
 #include "ui/segmented_choice.h"
 #include "ui/spinner.h"
 #include "ui/tambelio_theme.h"
+#include "ui/tappable_frame.h"
 #include "ui/text_style.h"
 #include "ui/title_bar.h"
 
@@ -98,19 +99,13 @@ void setEnabledKeepingFocus(QWidget* page, QWidget* widget, bool enabled) {
 
 // One device of the list: printer icon, name over address, and at the right the spinner of a
 // running selection or the check of the chosen device. A tap (or Enter, Space) selects it.
-class PrinterSettingsScreen::DeviceRow : public QWidget {
+class PrinterSettingsScreen::DeviceRow : public TappableFrame {
 public:
     enum class Mark { none, spinner, check };
 
     DeviceRow(const BtDevice& device, std::function<void()> onTap, QWidget* parent)
-        : QWidget(parent), m_onTap(std::move(onTap)) {
+        : TappableFrame(std::move(onTap), {0.05f, 0.10f, 10, 10}, parent) {
         setObjectName(QStringLiteral("device-") + device.address);
-        setAttribute(Qt::WA_Hover, true);
-        setCursor(Qt::PointingHandCursor);
-        // Keyboard focus only: a tap must not leave a focus ring behind.
-        setFocusPolicy(Qt::TabFocus);
-        setProperty("focusRing", true);
-        setProperty("focusRadius", 10);
         setAccessibleName(displayName(device));
 
         auto* icon = iconLabel(icons::kPrint, 22, colors::kBrandNavy);
@@ -150,67 +145,9 @@ public:
         m_check->setVisible(mark == Mark::check);
     }
 
-protected:
-    void paintEvent(QPaintEvent*) override {
-        const bool hovered = isEnabled() && underMouse();
-        if (!hovered && !m_down) {
-            return;
-        }
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QColor wash = QColor::fromRgb(colors::kBrandNavy);
-        wash.setAlphaF(m_down ? 0.10f : 0.05f);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(wash);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 10, 10);
-    }
-
-    void mousePressEvent(QMouseEvent* event) override {
-        if (event->button() == Qt::LeftButton) {
-            m_down = true;
-            update();
-            event->accept();
-            return;
-        }
-        QWidget::mousePressEvent(event);
-    }
-
-    void mouseReleaseEvent(QMouseEvent* event) override {
-        if (event->button() == Qt::LeftButton && m_down) {
-            m_down = false;
-            update();
-            if (rect().contains(event->position().toPoint())) {
-                m_onTap();
-            }
-            event->accept();
-            return;
-        }
-        QWidget::mouseReleaseEvent(event);
-    }
-
-    void keyPressEvent(QKeyEvent* event) override {
-        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter ||
-            event->key() == Qt::Key_Space) {
-            m_onTap();
-            event->accept();
-            return;
-        }
-        QWidget::keyPressEvent(event);
-    }
-
-    void changeEvent(QEvent* event) override {
-        if (event->type() == QEvent::EnabledChange) {
-            m_down = false;
-            update();
-        }
-        QWidget::changeEvent(event);
-    }
-
 private:
-    std::function<void()> m_onTap;
     Spinner* m_spinner;
     QLabel* m_check;
-    bool m_down = false;
 };
 
 PrinterSettingsScreen::PrinterSettingsScreen(BluetoothThermalPrinter& printer, QString parkingName,
@@ -228,13 +165,9 @@ PrinterSettingsScreen::PrinterSettingsScreen(BluetoothThermalPrinter& printer, Q
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(16, 8, 16, 24);
     column->setSpacing(0);
-    column->addWidget(new SectionLabel(QStringLiteral("Imprimante active")));
-    column->addSpacing(8);
-    column->addWidget(buildActiveCard());
+    addTitledSection(column, QStringLiteral("Imprimante active"), buildActiveCard());
     column->addSpacing(24);
-    column->addWidget(new SectionLabel(QStringLiteral("Largeur du papier")));
-    column->addSpacing(8);
-    column->addWidget(buildPaperSelector());
+    addTitledSection(column, QStringLiteral("Largeur du papier"), buildPaperSelector());
     column->addSpacing(16);
     column->addWidget(buildTestButton());
 

@@ -1,6 +1,7 @@
 #include "ui/section_label.h"
 
 #include <QHBoxLayout>
+#include <QVBoxLayout>
 
 #include "ui/elided_label.h"
 #include "ui/tambelio_theme.h"
@@ -32,6 +33,12 @@ QString SectionLabel::text() const {
 
 void SectionLabel::setText(const QString& text) {
     m_text->setText(text.toUpper());
+}
+
+void addTitledSection(QVBoxLayout* column, const QString& title, QWidget* body) {
+    column->addWidget(new SectionLabel(title));
+    column->addSpacing(8);
+    column->addWidget(body);
 }
 
 }  // namespace tambelio

@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+class QVBoxLayout;
+
 namespace tambelio {
 
 class ElidedLabel;
@@ -22,5 +24,8 @@ private:
     ElidedLabel* m_text;
     QWidget* m_trailing;
 };
+
+// Adds a titled block to a page's column: the title, 8 px, then `body`.
+void addTitledSection(QVBoxLayout* column, const QString& title, QWidget* body);
 
 }  // namespace tambelio

@@ -242,6 +242,11 @@ GitHubServer::Answer GitHubServer::answer(const GitHubRequest& request) {
         if (!ref.isEmpty() && ref != QLatin1String("main")) {
             return {404, errorBody(QStringLiteral("No commit found for the ref ") + ref)};
         }
+        if (request.header("Accept") == "application/vnd.github.raw+json") {
+            if (const auto it = m_files.constFind(rest); it != m_files.cend()) {
+                return {200, *it};
+            }
+        }
         return readContents(rest);
     }
     if (request.method == "PUT" && request.query().isEmpty()) {
@@ -272,13 +277,16 @@ GitHubServer::Answer GitHubServer::repository() const {
 
 GitHubServer::Answer GitHubServer::readContents(const QString& path) const {
     if (const auto it = m_files.constFind(path); it != m_files.cend()) {
+        // Like GitHub, a file over 1 MB comes without its content: only the raw media type
+        // gives it.
+        const bool large = it->size() > m_largeFileSize;
         const QJsonObject file{
             {QStringLiteral("type"), QStringLiteral("file")},
-            {QStringLiteral("encoding"), QStringLiteral("base64")},
+            {QStringLiteral("encoding"), large ? QStringLiteral("none") : QStringLiteral("base64")},
             {QStringLiteral("size"), static_cast<qint64>(it->size())},
             {QStringLiteral("name"), lastSegment(path)},
             {QStringLiteral("path"), path},
-            {QStringLiteral("content"), base64Lines(*it)},
+            {QStringLiteral("content"), large ? QString() : base64Lines(*it)},
             {QStringLiteral("sha"), blobSha(*it)},
         };
         return {200, QJsonDocument(file).toJson(QJsonDocument::Compact)};

@@ -67,6 +67,9 @@ public:
 
     // The repository's "permissions.push"; none leaves the member out of the answer.
     void setPushPermission(std::optional<bool> push) { m_push = push; }
+    // Files larger than this come without content unless asked for raw, as GitHub does above
+    // 1 MB.
+    void setLargeFileSize(qsizetype bytes) { m_largeFileSize = bytes; }
     // Time waited before each answer.
     void setDelay(std::chrono::milliseconds delay) { m_delay = delay; }
     void setOutage(Outage outage) { m_outage = outage; }
@@ -105,6 +108,7 @@ private:
     QMap<QString, QByteArray> m_files;
     std::optional<bool> m_push = true;
     std::chrono::milliseconds m_delay{0};
+    qsizetype m_largeFileSize = 1024 * 1024;
     Outage m_outage = Outage::none;
     std::function<std::optional<int>(const GitHubRequest&)> m_beforeAnswer;
     QList<GitHubRequest> m_requests;

@@ -13,9 +13,11 @@ namespace tambelio::testing {
 // configured, it reaches no server; a test that configures it names its own server.
 inline std::unique_ptr<SyncService> makeSyncService(
     ParkStore& store, const QString& folder, Clock clock,
-    QString apiBase = QStringLiteral("http://127.0.0.1:1")) {
+    QString apiBase = QStringLiteral("http://127.0.0.1:1"),
+    std::chrono::milliseconds pushDelay = std::chrono::seconds(20)) {
     SyncService::Options options;
     options.apiBase = std::move(apiBase);
+    options.pushDelay = pushDelay;
     return std::make_unique<SyncService>(
         store,
         SyncConfigStore(store, TokenProtector(QDir(folder).filePath(QStringLiteral("sync.key")))),

@@ -7,9 +7,9 @@
 #include <optional>
 
 #include "core/errors.h"
+#include "core/sync_config.h"
 #include "support/github_server.h"
 #include "sync/github_contents.h"
-#include "core/sync_config.h"
 #include "sync/sync_json.h"
 
 using namespace tambelio;
@@ -321,6 +321,26 @@ private slots:
         QVERIFY(!read.failure);
         QVERIFY(read.value->value == document);
         QCOMPARE(read.value->sha, std::optional<QString>(GitHubServer::blobSha(bytes)));
+    }
+
+    // Above 1 MB GitHub sends no content (a busy month's file): the client reads it raw.
+    void readsALargeFileRaw() {
+        Fixture f;
+        f.server.setLargeFileSize(64);
+        ordered_json document = parkingDocument();
+        document["sessions"] = ordered_json::array();
+        for (int i = 0; i < 40; ++i) {
+            document["sessions"].push_back({{"t", "PGA-" + std::to_string(i)}});
+        }
+        const QByteArray bytes = indentedJson(document);
+        f.server.setFile(kParkingPath, bytes);
+        const auto read = run(f.client()->readJson(kParkingPath));
+        QVERIFY(!read.failure);
+        QVERIFY(read.value->value == document);
+        QCOMPARE(read.value->sha, std::optional<QString>(GitHubServer::blobSha(bytes)));
+        QCOMPARE(f.methods(), (QList<QByteArray>{"GET", "GET"}));
+        QCOMPARE(f.server.requests().at(1).header("Accept"),
+                 QByteArray("application/vnd.github.raw+json"));
     }
 
     // The server answers as GitHub does: blob ids, Base64 in lines of 60 characters.

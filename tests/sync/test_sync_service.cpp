@@ -3,8 +3,11 @@
 
 #include <QtTest>
 
+#include "core/app_controller.h"
+#include "core/auth.h"
 #include "core/park_session_store.h"
 #include "core/park_store.h"
+#include "support/controller_services.h"
 #include "support/github_server.h"
 #include "support/test_database.h"
 #include "support/test_sync.h"
@@ -40,11 +43,12 @@ struct Installation {
     std::unique_ptr<SyncService> sync;
     Parking parking;
 
-    Installation(const GitHubServer& server, const char* now, const QString& device)
+    Installation(const GitHubServer& server, const char* now, const QString& device,
+                 std::chrono::milliseconds pushDelay = std::chrono::seconds(20))
         : clock(at(now)) {
         data.store->setMeta(QStringLiteral("device_id"), device);
-        sync =
-            testing::makeSyncService(*data.store, data.dir.path(), clock.clock(), server.baseUrl());
+        sync = testing::makeSyncService(*data.store, data.dir.path(), clock.clock(),
+                                        server.baseUrl(), pushDelay);
         parking = data.store->createParking(QStringLiteral("Parking Central"),
                                             at("2025-01-01T08:00:00.000"));
         sync->load();
@@ -117,6 +121,11 @@ private slots:
         QCOMPARE(a.sync->lastSync(), std::optional(at("2025-03-14T18:00:00.000")));
         QCOMPARE(a.data.store->meta(QStringLiteral("sync_last")),
                  std::optional<QString>(QStringLiteral("2025-03-14T18:00:00.000")));
+        // The token travels in the Authorization header only.
+        for (const QString& path : f.server.paths()) {
+            QVERIFY(!f.server.file(path)->contains(kToken.toUtf8()));
+        }
+        QVERIFY(!a.data.store->meta(QStringLiteral("sync_token"))->contains(kToken));
 
         // Nothing changed: only the live figures are written again.
         f.server.clearRequests();
@@ -273,6 +282,33 @@ private slots:
         QCOMPARE(f.writtenPaths().count(
                      QStringLiteral("parkings/%1/deva0001/etat.json").arg(a.parking.id)),
                  2);
+    }
+
+    // The controller asks for a push after each change of stays, while the sync is on.
+    void controllerChangeLeadsToOnePush() {
+        Fixture f;
+        Installation a(f.server, "2025-03-14T18:00:00.000", QStringLiteral("deva0001"),
+                       std::chrono::milliseconds(100));
+        testing::ControllerServices side(a.data.dir.path(), a.clock.clock());
+        AuthService auth(*a.data.store, a.clock.clock());
+        AppController controller(auth, side.ocr, side.photos, side.printer, *a.data.store, *a.sync,
+                                 a.clock.clock());
+        controller.load();
+        controller.changed();
+        QTest::qWait(300);
+        QVERIFY(f.server.requests().isEmpty());
+
+        a.configure();
+        f.server.clearRequests();
+        a.enter("2025-03-14T17:00:00.000", 100);
+        controller.changed();
+        controller.changed();
+        QTRY_COMPARE(a.sync->state(), SyncState::ok);
+        QTest::qWait(300);
+        // Two changes within the delay: one push.
+        QCOMPARE(f.writtenPaths().count(
+                     QStringLiteral("parkings/%1/deva0001/etat.json").arg(a.parking.id)),
+                 1);
     }
 
     void scheduledPushWaitsForItsDelay() {
