@@ -1,6 +1,7 @@
 // The remote view's read: 10 parkings published by 3 devices each, every device's month file
 // holding 300 stays, read back and summed by the sync service from a local server that speaks
-// the GitHub contents API (same process, loopback).
+// the GitHub contents API. The server runs on a thread of its own, so that the CPU time measured
+// is the application's; the wall time includes the server's answers over loopback.
 //
 //   bench_remote [Google Benchmark flags]
 #include <benchmark/benchmark.h>
@@ -10,6 +11,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <QThread>
 #include <cstdio>
 
 #include "support/github_server.h"
@@ -109,9 +111,16 @@ void remoteRead(benchmark::State& state) {
     }
     state.counters["parkings"] = static_cast<double>(read.size());
     state.counters["stays"] = static_cast<double>(stays);
+    qsizetype requests = 0;
+    QMetaObject::invokeMethod(
+        g_server,
+        [&requests] {
+            requests = g_server->requests().size();
+            g_server->clearRequests();
+        },
+        Qt::BlockingQueuedConnection);
     state.counters["requests"] =
-        static_cast<double>(g_server->requests().size()) / static_cast<double>(state.iterations());
-    g_server->clearRequests();
+        static_cast<double>(requests) / static_cast<double>(state.iterations());
     if (stays != static_cast<std::size_t>(kParkings * kDevices * kStays)) {
         state.SkipWithError("stays missing from the read");
     }
@@ -147,29 +156,43 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
 
-    testing::GitHubServer server(kRepo, kToken);
-    if (!server.start()) {
+    QThread serverThread;
+    serverThread.start();
+    auto* server = new testing::GitHubServer(kRepo, kToken);
+    publish(*server);
+    server->moveToThread(&serverThread);
+    bool listening = false;
+    QMetaObject::invokeMethod(
+        server, [server, &listening] { listening = server->start(); },
+        Qt::BlockingQueuedConnection);
+    if (!listening) {
         std::fprintf(stderr, "the GitHub server does not listen\n");
         return 1;
     }
-    publish(server);
-    testing::TestDatabase data;
-    testing::FixedClock clock(kNow);
-    auto sync =
-        testing::makeSyncService(*data.store, data.dir.path(), clock.clock(), server.baseUrl());
-    sync->load();
-    const std::optional<QString> refused =
-        QCoro::waitFor(failureOf(sync->saveConfig(SyncConfig{kRepo, QString::fromLatin1(kToken)})));
-    if (refused) {
-        std::fprintf(stderr, "configuration refused: %s\n", qPrintable(*refused));
-        return 1;
+    int status = 0;
+    {
+        testing::TestDatabase data;
+        testing::FixedClock clock(kNow);
+        auto sync = testing::makeSyncService(*data.store, data.dir.path(), clock.clock(),
+                                             server->baseUrl());
+        sync->load();
+        const std::optional<QString> refused = QCoro::waitFor(
+            failureOf(sync->saveConfig(SyncConfig{kRepo, QString::fromLatin1(kToken)})));
+        if (refused) {
+            std::fprintf(stderr, "configuration refused: %s\n", qPrintable(*refused));
+            status = 1;
+        } else {
+            g_server = server;
+            g_sync = sync.get();
+            benchmark::RunSpecifiedBenchmarks();
+            benchmark::Shutdown();
+            g_sync = nullptr;
+            g_server = nullptr;
+        }
     }
-    g_server = &server;
-    g_sync = sync.get();
-
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    g_sync = nullptr;
-    g_server = nullptr;
-    return 0;
+    QMetaObject::invokeMethod(
+        server, [server] { delete server; }, Qt::BlockingQueuedConnection);
+    serverThread.quit();
+    serverThread.wait();
+    return status;
 }
