@@ -396,8 +396,9 @@ private slots:
         QTRY_COMPARE(r.screen->parkings()->front().daily.size(), std::size_t{15});
         QCOMPARE(r.tile("remote-today"), 0);
         // The first read ends last and is ignored.
-        QTRY_VERIFY(r.server.requests().size() >= 8);
-        QTest::qWait(1000);
+        // Five requests each: the parkings, "parking.json", the devices, "etat.json", the month.
+        QTRY_COMPARE_WITH_TIMEOUT(r.server.requests().size(), 10, 5000);
+        QTest::qWait(200);
         QCOMPARE(r.screen->parkings()->front().daily.size(), std::size_t{15});
         QCOMPARE(r.tile("remote-today"), 0);
         QCOMPARE(r.screen->cards().at(0)->strip()->barCount(), 15);
