@@ -310,8 +310,9 @@ private slots:
         const QStringList adminTabs{"tab-home", "tab-inside", "tab-history", "tab-reports",
                                     "tab-settings"};
         QTest::newRow("reports") << "reports" << true
-                                 << QStringList{"reports-active-parking", "reports-all-parkings",
-                                                "reports-daily", "reports-monthly"} +
+                                 << QStringList{"open-remote", "reports-active-parking",
+                                                "reports-all-parkings", "reports-daily",
+                                                "reports-monthly"} +
                                         adminTabs;
         QTest::newRow("settings, guard")
             << "settings, guard" << true
