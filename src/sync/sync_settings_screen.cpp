@@ -157,19 +157,23 @@ QWidget* SyncSettingsScreen::buildSaveButton() {
     m_save = new QPushButton;
     m_save->setObjectName(QStringLiteral("sync-save"));
     m_save->setCursor(Qt::PointingHandCursor);
+    // Its icon and text are white, as a filled button's own text.
+    m_save->setProperty("labels", QStringLiteral("white"));
     const QString text = QStringLiteral("Tester et synchroniser");
     m_save->setAccessibleName(text);
     m_saveIcon = new QLabel(glyph(icons::kCloudUpload));
     m_saveIcon->setObjectName(QStringLiteral("sync-save-icon"));
     m_saveIcon->setFont(iconFont(20));
-    setTextColor(m_saveIcon, Qt::white);
     m_saveSpinner = new Spinner(Qt::white);
     m_saveSpinner->setObjectName(QStringLiteral("sync-save-spinner"));
     m_saveSpinner->setFixedSize(20, 20);
     m_saveSpinner->hide();
     auto* caption = new QLabel(text);
     caption->setObjectName(QStringLiteral("sync-save-text"));
-    setTextStyle(caption, 15, QFont::Bold, Qt::white);
+    QFont font = caption->font();
+    font.setPixelSize(15);
+    font.setWeight(QFont::Bold);
+    caption->setFont(font);
     auto* row = new QHBoxLayout(m_save);
     row->setContentsMargins(16, 0, 16, 0);
     row->setSpacing(10);

@@ -112,6 +112,13 @@ private slots:
         QCOMPARE(page.status(), QStringLiteral("Non configurée"));
         QCOMPARE(child<QLabel>(page.screen, QStringLiteral("sync-save-icon"))->text(),
                  glyph(icons::kCloudUpload));
+        // White on the navy button, as its own text would be.
+        for (const char* part : {"sync-save-icon", "sync-save-text"}) {
+            QCOMPARE(child<QLabel>(page.screen, QString::fromLatin1(part))
+                         ->palette()
+                         .color(QPalette::WindowText),
+                     QColor(Qt::white));
+        }
         const QStringList explanation =
             child<QLabel>(page.screen, QStringLiteral("sync-explanation-text"))
                 ->text()
