@@ -103,13 +103,9 @@ SyncSettingsScreen::SyncSettingsScreen(AppController& controller, QWidget* paren
     column->setSpacing(0);
     column->addWidget(buildExplanation());
     column->addSpacing(24);
-    column->addWidget(new SectionLabel(QStringLiteral("Dépôt")));
-    column->addSpacing(8);
-    column->addWidget(m_repo);
+    addTitledSection(column, QStringLiteral("Dépôt"), m_repo);
     column->addSpacing(20);
-    column->addWidget(new SectionLabel(QStringLiteral("Jeton d'accès")));
-    column->addSpacing(8);
-    column->addWidget(m_token);
+    addTitledSection(column, QStringLiteral("Jeton d'accès"), m_token);
     column->addSpacing(20);
     column->addWidget(m_messageLabel);
     column->addSpacing(12);
