@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "app/startup_screen.h"
+#include "app/sync_indicator.h"
 #include "core/app_controller.h"
 #include "core/auth.h"
 #include "core/error_hooks.h"
@@ -68,11 +69,7 @@ HomeHeader::HomeHeader(AppController& controller, QWidget* parent)
     m_nameBlock->setObjectName(QStringLiteral("home-parking-block"));
     m_nameBlock->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 
-    // Shown once synchronisation is set up.
-    m_sync = new QLabel(this);
-    m_sync->setObjectName(QStringLiteral("sync-indicator"));
-    m_sync->setFont(iconFont(22));
-    m_sync->hide();
+    m_sync = new SyncIndicator(controller.sync(), this);
 
     m_printer = makeIconButton(0, QStringLiteral("Imprimante"), QStringLiteral("home-printer"));
     m_printer->setText({});

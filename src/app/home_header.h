@@ -11,6 +11,7 @@ class AppController;
 class KpiTile;
 class PrinterStatusDot;
 class PressableScale;
+class SyncIndicator;
 
 // The top of the home screen on the brand gradient: logo, the active parking (a picker for
 // administrators with two parkings or more), the greeting, the sync slot, the printer and
@@ -45,7 +46,7 @@ private:
     QLabel* m_name;
     QLabel* m_arrow;
     QLabel* m_greeting;
-    QLabel* m_sync;
+    SyncIndicator* m_sync;
     QToolButton* m_printer;
     PrinterStatusDot* m_printerDot;
     QWidget* m_figures;

@@ -12,6 +12,10 @@
 #include "core/app_controller.h"
 #include "core/auth.h"
 #include "core/error_hooks.h"
+#include "core/sync_port.h"
+#include "sync/remote_figures.h"
+#include "sync/remote_screen.h"
+#include "sync/sync_settings_screen.h"
 #include "tickets/bluetooth_printer.h"
 #include "tickets/printer_settings_screen.h"
 #include "ui/animation.h"
@@ -35,6 +39,8 @@ namespace {
 constexpr QRgb kPricesColor = 0xFFC2410C;
 constexpr QRgb kParkingsColor = colors::kBrandNavy;
 constexpr QRgb kAccountsColor = 0xFF7C3AED;
+constexpr QRgb kSyncColor = 0xFF0369A1;
+constexpr QRgb kRemoteColor = 0xFF0F766E;
 constexpr QRgb kPrinterColor = 0xFF047857;
 constexpr QRgb kPinColor = 0xFF2563EB;
 constexpr QRgb kLetterColor = 0xFFB45309;
@@ -84,7 +90,21 @@ SettingsScreen::SettingsScreen(AppController& controller, QWidget* parent)
     connect(&m_controller, &AppController::userChanged, this, guarded([this] { rebuild(); }));
     connect(&m_controller.printer(), &BluetoothThermalPrinter::updated, this,
             guarded([this] { rebuild(); }));
+    // Only the subtitle follows the pushes: the page is not drawn again every ten minutes.
+    connect(&m_controller.sync(), &SyncPort::updated, this, guarded([this] {
+        if (m_syncTile) {
+            m_syncTile->setSubtitle(syncSubtitle());
+        }
+    }));
     rebuild();
+}
+
+QString SettingsScreen::syncSubtitle() const {
+    const SyncPort& sync = m_controller.sync();
+    if (sync.state() == SyncState::off) {
+        return QStringLiteral("Non configurée");
+    }
+    return QStringLiteral("Dernière : ") + ago(sync.lastSync(), m_controller.clock()());
 }
 
 QList<MenuTile*> SettingsScreen::tiles() const {
@@ -123,8 +143,15 @@ void SettingsScreen::rebuild() {
             tile(icons::kGroup, kAccountsColor, QStringLiteral("Comptes"),
                  QStringLiteral("Gardiens et administrateurs"), QStringLiteral("open-users"), 2),
         }));
-        // The "Suivi" section (GitHub synchronisation, remote parkings) comes with the
-        // synchronisation service.
+        rows->addWidget(new SectionLabel(QStringLiteral("Suivi")));
+        m_syncTile = tile(icons::kCloudSync, kSyncColor, QStringLiteral("Synchronisation GitHub"),
+                          syncSubtitle(), QStringLiteral("open-sync"), 3);
+        rows->addWidget(card({
+            m_syncTile,
+            tile(icons::kPublic, kRemoteColor, QStringLiteral("Parkings à distance"),
+                 QStringLiteral("Recettes et présents de chaque parking"),
+                 QStringLiteral("open-remote"), 4),
+        }));
     }
 
     rows->addWidget(new SectionLabel(QStringLiteral("Ce téléphone")));
@@ -202,6 +229,10 @@ MenuTile* SettingsScreen::tile(char16_t icon, QRgb color, const QString& title,
                     detach(open(new ParkingsScreen(controller)));
                 } else if (key == u"open-users") {
                     detach(open(new UsersScreen(controller)));
+                } else if (key == u"open-sync") {
+                    detach(open(new SyncSettingsScreen(controller)));
+                } else if (key == u"open-remote") {
+                    openRemote();
                 } else if (key == u"open-printer") {
                     detach(open(new PrinterSettingsScreen(controller.printer(),
                                                           parking ? parking->name : QString())));
@@ -221,6 +252,10 @@ QCoro::Task<void> SettingsScreen::open(Page* page) {
     QCoro::Task<QVariant> shown = navigator->push(page);
     const QVariant result = co_await std::move(shown);
     Q_UNUSED(result);
+}
+
+void SettingsScreen::openRemote() {
+    detach(open(new RemoteScreen(m_controller)));
 }
 
 QCoro::Task<void> SettingsScreen::pickLetter() {

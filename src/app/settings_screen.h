@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QCoroTask>
+#include <QPointer>
 
+#include "ui/menu_tile.h"
 #include "ui/page.h"
 
 class QVBoxLayout;
@@ -9,7 +11,6 @@ class QVBoxLayout;
 namespace tambelio {
 
 class AppController;
-class MenuTile;
 class TitleBar;
 
 // The last tab: the signed-in user's card with "Sortir", then tiles that open the
@@ -32,10 +33,14 @@ private:
     MenuTile* tile(char16_t icon, QRgb color, const QString& title, const QString& subtitle,
                    const QString& key, int order);
     QCoro::Task<void> open(Page* page);
+    void openRemote();
+    // "Non configurée", or how long ago the last push was.
+    QString syncSubtitle() const;
 
     AppController& m_controller;
     TitleBar* m_title;
     QVBoxLayout* m_content;
+    QPointer<MenuTile> m_syncTile;
 };
 
 }  // namespace tambelio

@@ -16,6 +16,7 @@
 #include "core/sync_port.h"
 #include "sync/remote_card.h"
 #include "sync/remote_detail_screen.h"
+#include "sync/sync_settings_screen.h"
 #include "ui/animation.h"
 #include "ui/column_scroll.h"
 #include "ui/empty_state.h"
@@ -252,6 +253,7 @@ QWidget* RemoteScreen::stateBlock(char16_t icon, const QString& title, const QSt
         connect(button, &QPushButton::clicked, this, guarded([this, key] {
                     if (key == u"remote-configure") {
                         emit configureRequested();
+                        detach(openSettings());
                     } else {
                         refresh();
                     }
@@ -305,6 +307,15 @@ QCoro::Task<void> RemoteScreen::openDetail(RemoteParking parking) {
     }
     QCoro::Task<QVariant> shown =
         navigator->push(new RemoteDetailScreen(std::move(parking), m_controller.clock()()));
+    co_await std::move(shown);
+}
+
+QCoro::Task<void> RemoteScreen::openSettings() {
+    PageNavigator* navigator = PageNavigator::of(this);
+    if (navigator == nullptr) {
+        co_return;
+    }
+    QCoro::Task<QVariant> shown = navigator->push(new SyncSettingsScreen(m_controller));
     co_await std::move(shown);
 }
 

@@ -46,6 +46,7 @@ private:
     bool isOff() const;
     QCoro::Task<void> read(int generation);
     QCoro::Task<void> openDetail(RemoteParking parking);
+    QCoro::Task<void> openSettings();
     // Rebuilds the content for the sync state and the latest result.
     void showState();
     void clearContent();

@@ -28,6 +28,15 @@ MenuTile::MenuTile(char16_t icon, QColor color, const QString& title, const QStr
     setProperty("focusRadius", 12);
 }
 
+void MenuTile::setSubtitle(const QString& subtitle) {
+    if (subtitle == m_subtitle) {
+        return;
+    }
+    m_subtitle = subtitle;
+    setAccessibleDescription(subtitle);
+    update();
+}
+
 QFont MenuTile::titleFont() const {
     QFont f = font();
     f.setPixelSize(15);

@@ -16,6 +16,8 @@ public:
 
     QString title() const { return text(); }
     QString subtitle() const { return m_subtitle; }
+    // For a subtitle that follows a service (the time of the last push).
+    void setSubtitle(const QString& subtitle);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

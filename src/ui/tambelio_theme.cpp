@@ -292,6 +292,8 @@ QPushButton[variant="outlined"]:disabled { background: white; color: #9CA3AF; }
 /* Labels laid out inside an outlined button (icon that gives way to a spinner). */
 QPushButton[variant="outlined"] QLabel { color: @navy; background: transparent; }
 QPushButton[variant="outlined"] QLabel:disabled { color: #9CA3AF; }
+QPushButton[labels="white"] QLabel { color: @white; background: transparent; }
+QPushButton[labels="white"] QLabel:disabled { color: #F3F5F9; }
 QPushButton[variant="danger"] { background: @danger; color: @white; }
 QPushButton[variant="text"] { min-height: 36px; background: transparent; color: @navy; padding: 0 12px; }
 QPushButton[variant="text"]:hover { background: @navyWash; }

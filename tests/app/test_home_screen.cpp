@@ -11,16 +11,20 @@
 #include "app/home_screen.h"
 #include "app/main_shell.h"
 #include "app/session_sheet.h"
+#include "app/sync_indicator.h"
 #include "app/vehicle_tile.h"
 #include "plaque/vehicle_entry_screen.h"
 #include "support/app_fixture.h"
 #include "support/app_look.h"
 #include "support/gestures.h"
+#include "support/github_server.h"
 #include "support/page_window.h"
 #include "tickets/printer_settings_screen.h"
 #include "tickets/ticket_qr.h"
 #include "tickets/ticket_scan_screen.h"
+#include "ui/animation.h"
 #include "ui/bottom_sheet.h"
+#include "ui/icons.h"
 #include "ui/kpi_tile.h"
 #include "ui/message_bar.h"
 #include "ui/page_navigator.h"
@@ -34,10 +38,20 @@ using namespace std::chrono_literals;
 namespace {
 
 const BtDevice kPos58{QStringLiteral("POS-58"), QStringLiteral("printer:POS-58")};
+const QString kRepo = QStringLiteral("owner/tambelio-data");
+const QString kToken = QStringLiteral("github_pat_0123456789abcdefghij");
+
+QString started(GitHubServer& server) {
+    if (!server.start()) {
+        qFatal("the GitHub server does not listen");
+    }
+    return server.baseUrl();
+}
 
 // The signed-in administrator's shell in a 560 × 940 window, on the home tab.
 struct HomeFixture {
-    AppFixture app;
+    GitHubServer server{kRepo, kToken.toLatin1()};
+    AppFixture app{nullptr, started(server)};
     AppUser admin;
     std::unique_ptr<PageWindow> window;
     QPointer<MainShell> shell;
@@ -443,6 +457,49 @@ private slots:
         // Each page closed bumps the revision, the scan page included.
         QVERIFY(scan->goBack());
         QTRY_COMPARE(controller.revision(), revision + 2);
+    }
+
+    void syncIndicatorFollowsTheService() {
+        HomeFixture f;
+        SyncPort& sync = *f.app.sync;
+        auto* indicator = child<SyncIndicator>(f.home(), QStringLiteral("sync-indicator"));
+        QVERIFY(indicator != nullptr);
+        QVERIFY(!indicator->isVisible());
+        const auto shown = [indicator] {
+            return QStringList{indicator->text(), indicator->color().name(QColor::HexArgb),
+                               indicator->toolTip()};
+        };
+        const auto expected = [](char16_t icon, QRgb color, const QString& tip) {
+            return QStringList{glyph(icon), QColor::fromRgb(color).name(QColor::HexArgb), tip};
+        };
+
+        QCoro::waitFor(sync.saveConfig(SyncConfig{kRepo, kToken}));
+        QVERIFY(indicator->isVisible());
+        QCOMPARE(shown(), expected(icons::kCloudDone, colors::kSyncDone, "Synchronisé"));
+
+        // While a push runs: the amber cloud, fading in and out when animations play.
+        f.server.setDelay(150ms);
+        anim::setInstant(false);
+        detach(pushIgnoringFailure(sync));
+        QTRY_COMPARE(sync.state(), SyncState::syncing);
+        QCOMPARE(shown(), expected(icons::kCloudSync, colors::kAmber, "Synchronisé"));
+        QVERIFY(indicator->isPulsing());
+        QTRY_VERIFY(indicator->palette().color(QPalette::WindowText).alphaF() < 0.8f);
+        anim::setInstant(true);
+        QTRY_COMPARE_WITH_TIMEOUT(sync.state(), SyncState::ok, 10000);
+        QCOMPARE(shown(), expected(icons::kCloudDone, colors::kSyncDone, "Synchronisé"));
+        QVERIFY(!indicator->isPulsing());
+        QCOMPARE(indicator->palette().color(QPalette::WindowText).alphaF(), 1.0f);
+
+        f.server.setDelay(0ms);
+        f.server.setOutage(GitHubServer::Outage::serverError);
+        QCoro::waitFor(pushIgnoringFailure(sync));
+        QCOMPARE(sync.state(), SyncState::error);
+        QVERIFY(sync.lastError().has_value());
+        QCOMPARE(shown(), expected(icons::kCloudOff, colors::kSyncError, *sync.lastError()));
+
+        QCoro::waitFor(sync.saveConfig(std::nullopt));
+        QVERIFY(!indicator->isVisible());
     }
 
     void scanPageClosedBumpsTheRevision() {

@@ -151,6 +151,8 @@ const QHash<QString, std::pair<QString, QString>> kOpenedFromSettings{
     {QStringLiteral("parking editor"),
      {QStringLiteral("open-prices"), QStringLiteral("parking-edit")}},
     {QStringLiteral("accounts"), {QStringLiteral("open-users"), QStringLiteral("users-screen")}},
+    {QStringLiteral("sync settings"),
+     {QStringLiteral("open-sync"), QStringLiteral("sync-settings")}},
     {QStringLiteral("PIN change"),
      {QStringLiteral("open-pin"), QStringLiteral("change-pin-screen")}}};
 
@@ -319,7 +321,8 @@ private slots:
             << QStringList{"settings-logout", "open-printer", "open-pin"} + tabs;
         QTest::newRow("settings, administrator")
             << "settings, administrator" << true
-            << QStringList{"settings-logout", "open-prices", "open-parkings", "open-users",
+            << QStringList{"settings-logout", "open-prices", "open-parkings",
+                           "open-users",      "open-sync",   "open-remote",
                            "open-printer",    "open-pin",    "open-letter"} +
                    adminTabs;
         QTest::newRow("parkings") << "parkings" << true
@@ -337,6 +340,9 @@ private slots:
         QTest::newRow("accounts") << "accounts" << true
                                   << QStringList{"back", "account-Awa/account-more",
                                                  "account-Koffi/account-more", "add-user"};
+        QTest::newRow("sync settings")
+            << "sync settings" << true
+            << QStringList{"back", "sync-repo", "sync-token", "sync-save"};
         QTest::newRow("PIN change")
             << "PIN change" << true
             << QStringList{"back",  "pin-1", "pin-2", "pin-3", "pin-4",    "pin-5",

@@ -8,20 +8,33 @@
 #include "core/park_session_store.h"
 #include "support/app_fixture.h"
 #include "support/app_look.h"
+#include "support/github_server.h"
 #include "ui/menu_tile.h"
 #include "ui/overlay_dialog.h"
 #include "ui/page.h"
 #include "ui/page_navigator.h"
+#include "ui/section_label.h"
 
 using namespace tambelio;
 using testing::child;
 
 namespace {
 
+const QString kRepo = QStringLiteral("owner/tambelio-data");
+const QString kToken = QStringLiteral("github_pat_0123456789abcdefghij");
+
+QString started(testing::GitHubServer& server) {
+    if (!server.start()) {
+        qFatal("the GitHub server does not listen");
+    }
+    return server.baseUrl();
+}
+
 // An installation with Awa (administrator) and Koffi (guard); the settings tab shown in a
 // navigator, as the shell shows it, for the one signed in.
 struct Settings {
-    testing::AppFixture app;
+    testing::GitHubServer server{kRepo, kToken.toLatin1()};
+    testing::AppFixture app{nullptr, started(server)};
     AppFrame frame;
     PageNavigator* navigator = nullptr;
     QPointer<SettingsScreen> screen;
@@ -89,6 +102,8 @@ private slots:
                              .arg(moto),
                          "open-parkings|Mes parkings|1 parking",
                          "open-users|Comptes|Gardiens et administrateurs",
+                         "open-sync|Synchronisation GitHub|Non configurée",
+                         "open-remote|Parkings à distance|Recettes et présents de chaque parking",
                          "open-printer|Imprimante|Aucune imprimante choisie",
                          "open-pin|Changer mon code PIN|Code à 4 chiffres",
                          "open-letter|Lettre du téléphone : A|Distingue les tickets si plusieurs "
@@ -152,6 +167,8 @@ private slots:
                                   << "users-screen";
         QTest::newRow("PIN") << "open-pin"
                              << "change-pin-screen";
+        QTest::newRow("synchronisation") << "open-sync"
+                                         << "sync-settings";
     }
     void tilesOpenTheirPages() {
         QFETCH(QString, tile);
@@ -160,6 +177,37 @@ private slots:
         QTest::mouseClick(w.tile(tile), Qt::LeftButton);
         QTRY_VERIFY(w.navigator->top() != nullptr);
         QCOMPARE(w.navigator->top()->objectName(), page);
+    }
+
+    // The tiles appear one after another, in the order of the whole menu.
+    void tilesEnterInMenuOrder() {
+        Settings w(true);
+        QStringList order;
+        for (MenuTile* tile : w.screen->tiles()) {
+            order << tile->objectName() + u'=' +
+                         QString::number(tile->property("entranceDelay").toInt() / 40);
+        }
+        QCOMPARE(order,
+                 (QStringList{"open-prices=0", "open-parkings=1", "open-users=2", "open-sync=3",
+                              "open-remote=4", "open-printer=5", "open-pin=6", "open-letter=7"}));
+        QCOMPARE(w.screen->findChildren<SectionLabel*>().size(), 3);
+        QCOMPARE(w.screen->findChildren<SectionLabel*>().at(1)->text().toLower(),
+                 QStringLiteral("suivi"));
+    }
+
+    void theSyncTileFollowsThePushes() {
+        Settings w(true);
+        MenuTile* tile = w.tile(QStringLiteral("open-sync"));
+        QCOMPARE(tile->subtitle(), QStringLiteral("Non configurée"));
+        QCoro::waitFor(w.app.sync->saveConfig(SyncConfig{kRepo, kToken}));
+        QCOMPARE(tile->subtitle(), QStringLiteral("Dernière : jamais synchronisé"));
+        QCoro::waitFor(pushIgnoringFailure(*w.app.sync));
+        QCOMPARE(w.app.sync->state(), SyncState::ok);
+        // The same tile: the menu is not drawn again for a push.
+        QCOMPARE(w.tile(QStringLiteral("open-sync")), tile);
+        QCOMPARE(tile->subtitle(), QStringLiteral("Dernière : à l'instant"));
+        QCoro::waitFor(w.app.sync->saveConfig(std::nullopt));
+        QCOMPARE(tile->subtitle(), QStringLiteral("Non configurée"));
     }
 
     void sortirSignsOut() {

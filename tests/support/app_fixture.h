@@ -25,14 +25,13 @@ struct AppFixture {
     std::unique_ptr<SyncService> sync;
     std::unique_ptr<AppController> controller;
 
-    // `apiBase`: the GitHub server the sync service talks to once configured.
+    // `apiBase`: the GitHub server the synchronisation reaches once configured.
     explicit AppFixture(std::unique_ptr<BluetoothPrinterApi> printerApi = nullptr,
-                        std::optional<QString> apiBase = std::nullopt) {
+                        QString apiBase = QStringLiteral("http://127.0.0.1:1")) {
         side = std::make_unique<ControllerServices>(data.dir.path(), clock.clock(),
                                                     std::move(printerApi));
         auth = std::make_unique<AuthService>(*data.store, clock.clock());
-        sync = apiBase ? makeSyncService(*data.store, data.dir.path(), clock.clock(), *apiBase)
-                       : makeSyncService(*data.store, data.dir.path(), clock.clock());
+        sync = makeSyncService(*data.store, data.dir.path(), clock.clock(), std::move(apiBase));
         controller = std::make_unique<AppController>(*auth, side->ocr, side->photos, side->printer,
                                                      *data.store, *sync, clock.clock());
         controller->load();
