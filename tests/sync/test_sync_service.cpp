@@ -385,6 +385,8 @@ private slots:
                          content);
         f.server.setFile(QStringLiteral("parkings/%1/devx0009/etat.json").arg(a.parking.id),
                          "{\"inside\": 4}");
+        // Folder names are outside input: one that would not stay one URL segment is skipped.
+        f.server.setFile(QStringLiteral("parkings/bad\\name/parking.json"), "{\"name\": \"X\"}");
         std::optional<std::vector<RemoteParking>> read;
         auto fetch = [&]() -> QCoro::Task<void> { read = co_await a.sync->fetchRemote(); };
         QVERIFY(!run(fetch()).has_value());
