@@ -90,6 +90,19 @@ void registerAll(Loaded& f) {
             benchmark::DoNotOptimize(f.store->findByTicket(f.data.someTicket));
         }
     });
+    // The duplicate-plate check of an entry: the plate of the file's last stay (inside or
+    // not), then a plate never seen.
+    add("insideWithPlate", [&s, &f](benchmark::State& st) {
+        const QString seen = QString::fromStdString(
+            f.data.db
+                ->execAndGet("SELECT license_plate FROM parking_sessions WHERE license_plate IS "
+                             "NOT NULL ORDER BY id DESC LIMIT 1")
+                .getString());
+        for (auto _ : st) {
+            benchmark::DoNotOptimize(s.insideWithPlate(seen));
+            benchmark::DoNotOptimize(s.insideWithPlate(QStringLiteral("ZZ 0000 ZZ")));
+        }
+    });
     add("markExited", [&f](benchmark::State& st) {
         // Back inside before each round, untimed: a stay already out is left as it is, and the
         // figures stay those of the file.

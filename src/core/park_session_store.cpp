@@ -179,6 +179,25 @@ std::optional<ParkingSession> ParkSessionStore::findByTicket(const QString& tick
     return found.front();
 }
 
+std::optional<ParkingSession> ParkSessionStore::insideWithPlate(const QString& plate) const {
+    if (plate.trimmed().isEmpty()) {
+        return std::nullopt;
+    }
+    // The unary "+" keeps the planner on the plate index, which narrows to this plate's stays
+    // however long the history; the open-stays index would walk every vehicle inside.
+    SQLite::Statement query(m_db,
+                            "SELECT * FROM parking_sessions WHERE license_plate = ? AND "
+                            "+parking_id = ? AND exited_at IS NULL ORDER BY +entered_at DESC "
+                            "LIMIT 1");
+    bindText(query, 1, plate);
+    bindText(query, 2, m_parking.id);
+    auto found = readSessions(query, m_parking.helmetPrice);
+    if (found.empty()) {
+        return std::nullopt;
+    }
+    return found.front();
+}
+
 std::optional<ParkingSession> ParkSessionStore::findById(std::int64_t id) const {
     SQLite::Statement query(m_db, "SELECT * FROM parking_sessions WHERE id = ?");
     query.bind(1, static_cast<int64_t>(id));

@@ -321,6 +321,40 @@ private slots:
         QCOMPARE(f.sessions->insideMark(), none);
     }
 
+    void insideWithPlateFindsTheOpenStay_data() {
+        QTest::addColumn<QString>("plate");
+        QTest::addColumn<QString>("ticket");
+        QTest::newRow("inside twice: the latest") << "11 AB 1234"
+                                                  << "PGA-000003";
+        QTest::newRow("left already") << "22 CD 5678"
+                                      << "";
+        QTest::newRow("inside in another parking") << "33 EF 9012"
+                                                   << "";
+        QTest::newRow("another spelling") << "11AB1234"
+                                          << "";
+        QTest::newRow("blank") << "  "
+                               << "";
+        QTest::newRow("no such plate") << "99 ZZ 9999"
+                                       << "";
+    }
+
+    void insideWithPlateFindsTheOpenStay() {
+        QFETCH(QString, plate);
+        QFETCH(QString, ticket);
+        Fixture f;
+        const std::unique_ptr<ParkSessionStore> other =
+            f.storeFor(f.data.store->createParking(QStringLiteral("Marché"), at("2025-01-01")));
+        f.enter(stay("2025-03-14T08:00:00.000", QStringLiteral("11 AB 1234")));
+        const ParkingSession left =
+            f.enter(stay("2025-03-14T08:10:00.000", QStringLiteral("22 CD 5678")));
+        f.enter(stay("2025-03-14T09:00:00.000", QStringLiteral("11 AB 1234")));
+        f.enter(stay("2025-03-14T09:30:00.000", QStringLiteral("33 EF 9012")), other.get());
+        f.enter(stay("2025-03-14T10:00:00.000"));
+        QVERIFY(f.sessions->markExited(*left.id, at("2025-03-14T11:00:00.000")));
+        const auto found = f.sessions->insideWithPlate(plate);
+        QCOMPARE(found ? found->ticketNumber : QString(), ticket);
+    }
+
     void historySearchesPlatesAndNumbers_data() {
         QTest::addColumn<QString>("query");
         QTest::addColumn<QStringList>("expected");
