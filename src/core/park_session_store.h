@@ -38,10 +38,10 @@ public:
     std::int64_t save(const ParkingSession& session);
     // The first stay with exactly this number, whatever its parking.
     std::optional<ParkingSession> findByTicket(const QString& ticketNumber) const;
-    // The stay with this row id, whatever its parking.
     // The latest stay of this parking still inside with exactly this stored plate; none for a
     // blank plate.
     std::optional<ParkingSession> insideWithPlate(const QString& plate) const;
+    // The stay with this row id, whatever its parking.
     std::optional<ParkingSession> findById(std::int64_t id) const;
     // Closes the stay as the current user, only if it is still inside: the first exit stands.
     // False when nothing changed (already closed, or no such row).

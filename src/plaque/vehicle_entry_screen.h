@@ -58,6 +58,13 @@ private:
     QWidget* buildAmounts();
     void chooseHelmets(int value);
     void onPlateEdited(const QString& text);
+    // The plate as it will be stored: the parser's reading of the typed text.
+    QString storedPlate() const;
+    // The stay of this parking still inside with that plate, if any.
+    std::optional<ParkingSession> insideWithSamePlate(const QString& plate) const;
+    void refreshDuplicate();
+    // True when the guard records the vehicle again anyway.
+    QCoro::Task<bool> confirmDuplicate(ParkingSession inside);
     void setError(std::optional<QString> error);
     void setWorking(bool busy);
     void readSettings();
@@ -95,6 +102,7 @@ private:
     SectionLabel* m_plateTitle = nullptr;
     QLineEdit* m_plate = nullptr;
     QLabel* m_plateHint = nullptr;
+    QLabel* m_duplicate = nullptr;
     QLabel* m_vehicleAmount;
     QWidget* m_helmetRow;
     QLabel* m_helmetRowLabel;
