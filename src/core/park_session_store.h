@@ -23,6 +23,7 @@ public:
     const Parking& parking() const { return m_parking; }
     const QString& deviceLetter() const { return m_deviceLetter; }
     const std::optional<QString>& userName() const { return m_userName; }
+    SQLite::Database& database() const { return m_db; }
     // The controller keeps one store and follows the active parking, the letter and the
     // signed-in user in place, so that pages holding the store never hold a stale one.
     void setParking(Parking parking) { m_parking = std::move(parking); }
