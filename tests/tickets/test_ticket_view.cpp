@@ -2,6 +2,8 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QtTest>
 
 #include "escpos_reader.h"
@@ -10,6 +12,7 @@
 #include "ticket_fixtures.h"
 #include "tickets/escpos.h"
 #include "tickets/printer_ascii.h"
+#include "tickets/ticket_qr.h"
 #include "tickets/ticket_sheet.h"
 #include "tickets/ticket_view.h"
 #include "ui/bottom_sheet.h"
@@ -159,7 +162,12 @@ private slots:
 
         for (const qreal ratio : {1.0, 1.5}) {
             const QImage picture = rendered(&view, ratio);
-            QCOMPARE(decodeQr(picture), QStringList{QString::fromLatin1(printed.data)});
+            const QStringList decoded = decodeQr(picture);
+            QCOMPARE(decoded, QStringList{QString::fromLatin1(printed.data)});
+            // What the exit scan reads from it: this ticket.
+            const std::optional<TicketQr> scanned = TicketQr::tryParse(decoded.value(0));
+            QVERIFY(scanned.has_value());
+            QCOMPARE(scanned->number, document.number);
 
             // Only pure black and white inside the code: every module is whole device pixels.
             const QRect area(code->mapTo(&view, QPoint(0, 0)) * ratio, code->size() * ratio);
@@ -231,6 +239,25 @@ private slots:
         QTest::keyClick(close, Qt::Key_Return);
         QTRY_VERIFY(outcome->done);
         QTRY_VERIFY(window.frame.findChild<BottomSheet*>() == nullptr);
+    }
+
+    // In a window shorter than the ticket the ticket scrolls and "Fermer" stays in sight.
+    void shortWindowScrollsTheTicket() {
+        PageWindow window;
+        window.frame.resize(560, 520);
+        const TicketDocument document = clientTicket(QStringLiteral("11 AB 2345"));
+        detach(showTicketSheet(window.frame.column(), document, PaperWidth::mm58));
+        TicketSheet* sheet = nullptr;
+        QTRY_VERIFY((sheet = window.frame.findChild<TicketSheet*>()) != nullptr);
+        auto* close = sheet->findChild<QPushButton*>(QStringLiteral("ticket-close"));
+        const QRect inFrame(close->mapTo(&window.frame, QPoint(0, 0)), close->size());
+        QTRY_VERIFY(window.frame.rect().contains(inFrame));
+        QCOMPARE(close->visibleRegion().boundingRect(), close->rect());
+        auto* scroll = sheet->findChild<QScrollArea*>(QStringLiteral("ticket-scroll"));
+        QVERIFY(scroll != nullptr);
+        QVERIFY(scroll->verticalScrollBar()->maximum() > 0);
+        QTest::keyClick(close, Qt::Key_Escape);
+        QTRY_VERIFY(window.frame.findChild<TicketSheet*>() == nullptr);
     }
 };
 
