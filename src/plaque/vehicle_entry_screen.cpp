@@ -18,6 +18,7 @@
 #include "plaque/plate_photo_store.h"
 #include "tickets/bluetooth_printer.h"
 #include "tickets/ticket_document.h"
+#include "tickets/ticket_sheet.h"
 #include "ui/card_frame.h"
 #include "ui/column_scroll.h"
 #include "ui/elided_label.h"
@@ -277,6 +278,14 @@ QWidget* VehicleEntryScreen::buildPhaseTwo() {
     m_reprint->setCursor(Qt::PointingHandCursor);
     connect(m_reprint, &QPushButton::clicked, this, guarded([this] { detach(printClient()); }));
     column->addWidget(m_reprint);
+    m_showTicket = new QPushButton(QStringLiteral("Afficher le ticket"), content);
+    m_showTicket->setObjectName(QStringLiteral("show-ticket"));
+    m_showTicket->setProperty("variant", "outlined");
+    m_showTicket->setIcon(glyphIcon(icons::kQrCode, QColor::fromRgb(colors::kBrandNavy)));
+    m_showTicket->setCursor(Qt::PointingHandCursor);
+    connect(m_showTicket, &QPushButton::clicked, this,
+            guarded([this] { detach(showClientTicket()); }));
+    column->addWidget(m_showTicket);
     column->addSpacing(8);
 
     column->addWidget(new SectionLabel(QStringLiteral("Autres tickets"), nullptr, content));
@@ -488,6 +497,9 @@ void VehicleEntryScreen::refreshPhaseTwo() {
                                             : QStringLiteral("Ticket client non imprimé"));
     m_reprint->setVisible(!m_clientPrinted);
     m_reprint->setEnabled(!busy);
+    // Once a print has failed the customer can leave with the ticket on screen, even while
+    // another attempt runs.
+    m_showTicket->setVisible(m_clientFailed);
     m_finishButton->setEnabled(!busy);
     const bool anyTicket =
         m_printVehicleTicket || (m_printHelmetTickets && m_saved->helmetCount > 0);
@@ -591,6 +603,7 @@ QCoro::Task<void> VehicleEntryScreen::clientTicketDone(QCoro::Task<std::optional
     } else {
         m_clientPrinted = true;
     }
+    m_clientFailed = failure.has_value();
     setWorking(false);
     emit clientPrintDone();
 }
@@ -621,6 +634,13 @@ QCoro::Task<void> VehicleEntryScreen::printSecondary() {
     }
     const QString plural = count >= 2 ? QStringLiteral("s") : QString();
     finishWith(QStringLiteral("%1 ticket%2 imprimé%2").arg(count).arg(plural));
+}
+
+QCoro::Task<void> VehicleEntryScreen::showClientTicket() {
+    // The ticket of the stay as recorded, laid out for the paper the printer is set to.
+    QCoro::Task<void> sheet =
+        showTicketSheet(this, TicketBuilder(m_settings).buildClient(*m_saved), m_printer.paper());
+    co_await std::move(sheet);
 }
 
 void VehicleEntryScreen::finishWith(const std::optional<QString>& message) {

@@ -293,13 +293,14 @@ private slots:
                                               "helmet-3", "plate-field", "save-print"};
         QTest::newRow("entry, after the save")
             << "entry, after the save" << true
-            << QStringList{"back",        "reprint-client",  "opt-vehicle",
+            << QStringList{"back",        "reprint-client",  "show-ticket",    "opt-vehicle",
                            "opt-helmets", "finish-no-print", "print-secondary"};
         QTest::newRow("scan result")
             << "scan result" << true
             << QStringList{"back", "scan-manual", "scan-field", "scan-next", "scan-validate"};
         QTest::newRow("stay sheet")
-            << "stay sheet" << true << QStringList{"sheet-reprint", "sheet-exit"};
+            << "stay sheet" << true
+            << QStringList{"sheet-reprint", "sheet-exit", "sheet-show-ticket"};
         QTest::newRow("exit confirmation")
             << "exit confirmation" << true << QStringList{"cancel", "confirm"};
         QTest::newRow("vehicles inside")
