@@ -1,5 +1,6 @@
 #include "app/guard_split.h"
 
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -12,18 +13,6 @@
 #include "ui/text_style.h"
 
 namespace tambelio {
-
-namespace {
-
-QLabel* styled(const QString& text, int px, QFont::Weight weight, QRgb color, QWidget* parent,
-               const QString& key) {
-    auto* label = new QLabel(text, parent);
-    setTextStyle(label, px, weight, QColor::fromRgb(color));
-    label->setObjectName(key);
-    return label;
-}
-
-}  // namespace
 
 GuardSplit::GuardSplit(const std::vector<GuardTakings>& lines, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("guard-split"));
@@ -57,13 +46,15 @@ GuardSplit::GuardSplit(const std::vector<GuardTakings>& lines, QWidget* parent) 
         names->setSpacing(2);
         // Stays from before accounts were named carry no name.
         const QString name = line.name.isEmpty() ? QStringLiteral("Sans nom") : line.name;
-        names->addWidget(
-            styled(name, 15, QFont::Bold, colors::kInk, row, QStringLiteral("guard-name")));
-        names->addWidget(styled(formatEntryCount(line.entries), 13, QFont::Medium,
-                                colors::kNeutralText, row, QStringLiteral("guard-count")));
+        names->addWidget(styledLabel(name, 15, QFont::Bold, QColor::fromRgb(colors::kInk), row,
+                                     QStringLiteral("guard-name")));
+        names->addWidget(styledLabel(formatEntryCount(line.entries), 13, QFont::Medium,
+                                     QColor::fromRgb(colors::kNeutralText), row,
+                                     QStringLiteral("guard-count")));
         layout->addLayout(names, 1);
-        layout->addWidget(styled(formatMoney(line.amount, QStringLiteral("FCFA")), 15, QFont::Bold,
-                                 colors::kBrandNavy, row, QStringLiteral("guard-amount")));
+        layout->addWidget(styledLabel(formatMoney(line.amount, QStringLiteral("FCFA")), 15,
+                                      QFont::Bold, QColor::fromRgb(colors::kBrandNavy), row,
+                                      QStringLiteral("guard-amount")));
         rows->addWidget(row);
     }
 }

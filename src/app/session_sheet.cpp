@@ -26,6 +26,7 @@
 #include "ui/plate_badge.h"
 #include "ui/tambelio_theme.h"
 #include "ui/text_style.h"
+#include "ui/tray_box.h"
 #include "ui/vehicle_avatar.h"
 
 namespace tambelio {
@@ -35,21 +36,6 @@ namespace {
 constexpr QRgb kInk = colors::kInk;
 constexpr int kLabelColumn = 110;
 constexpr int kMarkMs = 300;
-
-// The light grey rounded box behind the label/value rows.
-class RowBox : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor::fromRgb(colors::kPageBackground));
-        painter.drawRoundedRect(rect(), 14, 14);
-    }
-};
 
 QLabel* textLabel(const QString& text, int pixelSize, QFont::Weight weight, QRgb color) {
     auto* label = new QLabel(text);
@@ -149,7 +135,7 @@ SessionSheet::SessionSheet(AppController& controller, ParkingSession session, QW
         header->addWidget(plate, 0, Qt::AlignVCenter);
     }
 
-    auto* box = new RowBox;
+    auto* box = new TrayBox;
     box->setObjectName(QStringLiteral("sheet-rows"));
     auto* rows = new QVBoxLayout(box);
     rows->setContentsMargins(16, 14, 16, 14);

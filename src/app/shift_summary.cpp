@@ -26,16 +26,6 @@ namespace {
 
 constexpr char kFinish[] = "shift-finish";
 
-QLabel* styled(const QString& text, int px, QFont::Weight weight, QRgb color, QWidget* parent,
-               const QString& key = {}) {
-    auto* label = new QLabel(text, parent);
-    setTextStyle(label, px, weight, QColor::fromRgb(color));
-    if (!key.isEmpty()) {
-        label->setObjectName(key);
-    }
-    return label;
-}
-
 QString exitCount(std::int64_t count) {
     return QString::number(count) +
            (count >= 2 ? QStringLiteral(" sorties") : QStringLiteral(" sortie"));
@@ -45,8 +35,9 @@ QString exitCount(std::int64_t count) {
 void addFigure(QVBoxLayout* rows, const QString& name, const QString& value, const QString& key) {
     QWidget* card = rows->parentWidget();
     auto* line = new QHBoxLayout;
-    line->addWidget(styled(name, 15, QFont::Medium, colors::kInkSoft, card), 1);
-    line->addWidget(styled(value, 17, QFont::Bold, colors::kInk, card, key));
+    line->addWidget(styledLabel(name, 15, QFont::Medium, QColor::fromRgb(colors::kInkSoft), card),
+                    1);
+    line->addWidget(styledLabel(value, 17, QFont::Bold, QColor::fromRgb(colors::kInk), card, key));
     rows->addLayout(line);
 }
 
@@ -68,15 +59,16 @@ ShiftSummary::ShiftSummary(const AppUser& user, const LocalDateTime& since,
                       Qt::AlignVCenter);
     auto* names = new QVBoxLayout;
     names->setSpacing(2);
-    names->addWidget(styled(QStringLiteral("Fin de service"), 20, QFont::ExtraBold, colors::kInk,
-                            this, QStringLiteral("shift-title")));
-    names->addWidget(styled(user.name + QStringLiteral(" · depuis ") + formatTime(since), 14,
-                            QFont::Medium, colors::kNeutralText, this,
-                            QStringLiteral("shift-since")));
+    names->addWidget(styledLabel(QStringLiteral("Fin de service"), 20, QFont::ExtraBold,
+                                 QColor::fromRgb(colors::kInk), this,
+                                 QStringLiteral("shift-title")));
+    names->addWidget(styledLabel(user.name + QStringLiteral(" · depuis ") + formatTime(since), 14,
+                                 QFont::Medium, QColor::fromRgb(colors::kNeutralText), this,
+                                 QStringLiteral("shift-since")));
     header->addLayout(names, 1);
 
-    QLabel* line = styled(shiftLine(takings, currency), 16, QFont::DemiBold, colors::kInk, this,
-                          QStringLiteral("shift-line"));
+    QLabel* line = styledLabel(shiftLine(takings, currency), 16, QFont::DemiBold,
+                               QColor::fromRgb(colors::kInk), this, QStringLiteral("shift-line"));
     line->setWordWrap(true);
 
     QFrame* card = cardFrame(this);

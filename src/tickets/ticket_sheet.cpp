@@ -1,7 +1,6 @@
 #include "tickets/ticket_sheet.h"
 
 #include <QLabel>
-#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -14,25 +13,11 @@
 #include "ui/overlay_scroll_bar.h"
 #include "ui/tambelio_theme.h"
 #include "ui/text_style.h"
+#include "ui/tray_box.h"
 
 namespace tambelio {
 
 namespace {
-
-// The grey tray the white paper lies on, so that it stands out of the white sheet.
-class PaperTray : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor::fromRgb(colors::kPageBackground));
-        painter.drawRoundedRect(rect(), 14, 14);
-    }
-};
 
 // Scrolls the ticket when the window is shorter than it, and asks for its whole height
 // otherwise (a plain scroll area asks for a few lines only).
@@ -80,7 +65,7 @@ TicketSheet::TicketSheet(TicketDocument document, PaperWidth paper, QWidget* par
     hint->setWordWrap(true);
     setTextStyle(hint, 13, QFont::Medium, QColor::fromRgb(colors::kNeutralText));
 
-    auto* tray = new PaperTray;
+    auto* tray = new TrayBox;
     auto* trayLayout = new QVBoxLayout(tray);
     trayLayout->setContentsMargins(12, 16, 12, 16);
     m_ticket = new TicketView(std::move(document), paper);

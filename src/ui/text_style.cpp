@@ -1,5 +1,6 @@
 #include "ui/text_style.h"
 
+#include <QLabel>
 #include <QWidget>
 
 namespace tambelio {
@@ -16,6 +17,16 @@ void setTextStyle(QWidget* widget, int pixelSize, QFont::Weight weight, const QC
     font.setWeight(weight);
     widget->setFont(font);
     setTextColor(widget, color);
+}
+
+QLabel* styledLabel(const QString& text, int pixelSize, QFont::Weight weight, const QColor& color,
+                    QWidget* parent, const QString& key) {
+    auto* label = new QLabel(text, parent);
+    setTextStyle(label, pixelSize, weight, color);
+    if (!key.isEmpty()) {
+        label->setObjectName(key);
+    }
+    return label;
 }
 
 }  // namespace tambelio

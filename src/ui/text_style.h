@@ -3,6 +3,9 @@
 #include <QColor>
 #include <QFont>
 
+#include <QString>
+
+class QLabel;
 class QWidget;
 
 namespace tambelio {
@@ -12,5 +15,8 @@ namespace tambelio {
 void setTextColor(QWidget* widget, const QColor& color);
 // Size, weight and colour of a text widget in one call.
 void setTextStyle(QWidget* widget, int pixelSize, QFont::Weight weight, const QColor& color);
+// A label with that style, and `key` as its element key when given.
+QLabel* styledLabel(const QString& text, int pixelSize, QFont::Weight weight, const QColor& color,
+                    QWidget* parent = nullptr, const QString& key = {});
 
 }  // namespace tambelio
