@@ -3,7 +3,10 @@
 #include <QByteArray>
 #include <QCoroTask>
 #include <QString>
+#include <optional>
 #include <vector>
+
+#include "core/printer_state.h"
 
 namespace tambelio {
 
@@ -13,6 +16,17 @@ struct BtDevice {
     QString name;
     QString address;
     bool operator==(const BtDevice&) const = default;
+};
+
+// What a printer says of itself when asked. A back-end that cannot ask answers unknown.
+struct PrinterStatus {
+    bool known = false;
+    std::optional<PrinterFault> fault;  // none: ready
+
+    static PrinterStatus unknown() { return {}; }
+    static PrinterStatus ready() { return {true, std::nullopt}; }
+    static PrinterStatus faulty(PrinterFault fault) { return {true, fault}; }
+    bool operator==(const PrinterStatus&) const = default;
 };
 
 // What the printer service needs from the system. Every failure is a false answer or an
@@ -32,6 +46,8 @@ public:
     virtual QCoro::Task<bool> disconnect() = 0;
     // True when every byte was accepted by the open device.
     virtual QCoro::Task<bool> write(QByteArray bytes) = 0;
+    // Asks the open device how it is; unknown when there is none or it cannot be asked.
+    virtual QCoro::Task<PrinterStatus> status() { co_return PrinterStatus::unknown(); }
 };
 
 }  // namespace tambelio

@@ -55,6 +55,47 @@ bool rawPrint(const std::wstring& printerName, const std::vector<std::uint8_t>& 
     return ok && written == copy.size();
 }
 
+SpoolerCondition printerCondition(const std::wstring& printerName) {
+    HANDLE printer = nullptr;
+    std::wstring name = printerName;
+    if (!::OpenPrinterW(name.data(), &printer, nullptr)) {
+        return SpoolerCondition::unknown;
+    }
+    DWORD needed = 0;
+    ::GetPrinterW(printer, 2, nullptr, 0, &needed);
+    if (needed == 0) {
+        ::ClosePrinter(printer);
+        return SpoolerCondition::unknown;
+    }
+    std::vector<BYTE> buffer(needed);
+    const BOOL read = ::GetPrinterW(printer, 2, buffer.data(), needed, &needed);
+    ::ClosePrinter(printer);
+    if (!read) {
+        return SpoolerCondition::unknown;
+    }
+    const auto* info = reinterpret_cast<const PRINTER_INFO_2W*>(buffer.data());
+    const DWORD status = info->Status;
+    if ((status & (PRINTER_STATUS_PAPER_OUT | PRINTER_STATUS_PAPER_PROBLEM)) != 0) {
+        return SpoolerCondition::paperOut;
+    }
+    if ((status & PRINTER_STATUS_DOOR_OPEN) != 0) {
+        return SpoolerCondition::doorOpen;
+    }
+    if ((status & (PRINTER_STATUS_OFFLINE | PRINTER_STATUS_NOT_AVAILABLE |
+                   PRINTER_STATUS_SERVER_UNKNOWN)) != 0 ||
+        (info->Attributes & PRINTER_ATTRIBUTE_WORK_OFFLINE) != 0) {
+        return SpoolerCondition::offline;
+    }
+    if ((status & (PRINTER_STATUS_PAUSED | PRINTER_STATUS_PENDING_DELETION)) != 0) {
+        return SpoolerCondition::paused;
+    }
+    if ((status & (PRINTER_STATUS_ERROR | PRINTER_STATUS_PAPER_JAM |
+                   PRINTER_STATUS_USER_INTERVENTION)) != 0) {
+        return SpoolerCondition::error;
+    }
+    return SpoolerCondition::ready;
+}
+
 bool comWrite(const std::wstring& portName, const std::vector<std::uint8_t>& bytes) {
     const std::wstring path = L"\\\\.\\" + portName;
     HANDLE port = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
