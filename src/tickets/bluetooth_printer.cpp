@@ -59,6 +59,7 @@ void BluetoothThermalPrinter::set(PrinterState state) {
     // A fault belongs to the connection it was read on.
     if (!isOpen(state)) {
         m_fault.reset();
+        m_outOfPaper = false;
     }
     emit updated();
 }
@@ -101,6 +102,7 @@ QCoro::Task<void> BluetoothThermalPrinter::checkStatus() {
         co_return;
     }
     const std::optional<PrinterFault> fault = status.known ? status.fault : std::nullopt;
+    m_outOfPaper = status.live && fault == PrinterFault::paperEnd;
     if (fault != m_fault) {
         m_fault = fault;
         emit updated();
@@ -238,7 +240,7 @@ QCoro::Task<void> BluetoothThermalPrinter::printTickets(std::vector<TicketDocume
     co_await ensureConnected();
     co_await checkStatus();
     requireAlive(self);
-    if (m_fault == PrinterFault::paperEnd) {
+    if (m_outOfPaper) {
         throw PrinterException(kPaperEnd);
     }
     set(PrinterState::printing);

@@ -54,7 +54,8 @@ public:
     void setPaper(PaperWidth paper);
     // Asks the connected printer how it is (not while it prints); the answer becomes fault().
     QCoro::Task<void> checkStatus();
-    // Asks first; a printer out of paper gets no job. One job per ticket, in order; raises on
+    // Asks first; a printer that answers that it is out of paper gets no job (a spooler keeps
+    // the job until the paper is back). One job per ticket, in order; raises on
     // the first ticket that cannot be printed.
     QCoro::Task<void> printTickets(std::vector<TicketDocument> documents);
     // The same, giving the text to show when it fails instead of raising.
@@ -83,6 +84,7 @@ private:
     PaperWidth m_paper = PaperWidth::mm58;
     PrinterState m_state = PrinterState::notConfigured;
     std::optional<PrinterFault> m_fault;
+    bool m_outOfPaper = false;  // the printer itself answered so, at the last check
     // One status exchange at a time: two on one serial line would take each other's answers.
     bool m_checking = false;
     std::chrono::milliseconds m_retryPause = kRetryPause;

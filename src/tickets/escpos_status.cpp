@@ -40,17 +40,17 @@ bool escPosStatusComplete(const QByteArray& received) {
 PrinterStatus escPosStatusFromAnswer(const QByteArray& received) {
     const QByteArray answers = answersIn(received);
     if (answers.isEmpty()) {
-        return PrinterStatus::faulty(PrinterFault::noAnswer);
+        return PrinterStatus::faulty(PrinterFault::noAnswer, true);
     }
     const auto offline = static_cast<unsigned char>(answers.at(0));
     const unsigned paper = answers.size() > 1 ? static_cast<unsigned char>(answers.at(1)) : 0U;
     if ((offline & kPaperEndStop) != 0 || (paper & kRollPaperEnd) != 0) {
-        return PrinterStatus::faulty(PrinterFault::paperEnd);
+        return PrinterStatus::faulty(PrinterFault::paperEnd, true);
     }
     if ((offline & kCoverOpen) != 0) {
-        return PrinterStatus::faulty(PrinterFault::coverOpen);
+        return PrinterStatus::faulty(PrinterFault::coverOpen, true);
     }
-    return PrinterStatus::ready();
+    return PrinterStatus::ready(true);
 }
 
 }  // namespace tambelio

@@ -122,7 +122,8 @@ QCoro::Task<PrinterStatus> LinuxPrinterApi::status() {
                     serialExchange(path, escPosStatusRequest(), escPosStatusComplete, wait);
                 return answer ? escPosStatusFromAnswer(*answer) : PrinterStatus::unknown();
             },
-            wait * 2 + std::chrono::seconds(1), PrinterStatus::faulty(PrinterFault::noAnswer));
+            wait * 2 + std::chrono::seconds(1),
+            PrinterStatus::faulty(PrinterFault::noAnswer, true));
         co_return co_await std::move(ask);
     }
     const QString name = m_openDevice.mid(QString::fromLatin1(kSpoolerPrefix).size());

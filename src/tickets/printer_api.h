@@ -22,10 +22,15 @@ struct BtDevice {
 struct PrinterStatus {
     bool known = false;
     std::optional<PrinterFault> fault;  // none: ready
+    // The printer itself answered just now. A spooler's record may be older: it learns that
+    // the paper is back only when it next runs a job.
+    bool live = false;
 
     static PrinterStatus unknown() { return {}; }
-    static PrinterStatus ready() { return {true, std::nullopt}; }
-    static PrinterStatus faulty(PrinterFault fault) { return {true, fault}; }
+    static PrinterStatus ready(bool live = false) { return {true, std::nullopt, live}; }
+    static PrinterStatus faulty(PrinterFault fault, bool live = false) {
+        return {true, fault, live};
+    }
     bool operator==(const PrinterStatus&) const = default;
 };
 

@@ -645,7 +645,9 @@ private slots:
         QCOMPARE(statusText(QCoro::waitFor(api.status())), expected);
     }
 
-    void queueOutOfPaperGetsNoJob() {
+    // The scheduler learns that the paper is back only by running a job: it gets the job, and
+    // holds or prints it itself. The fault stays until the scheduler says otherwise.
+    void queueOutOfPaperStillTakesTheJob() {
         REQUIRE_CUPS();
         const QString queue = QStringLiteral("Caisse-Papier");
         ADD_QUEUE(queue);
@@ -656,16 +658,16 @@ private slots:
         QCOMPARE(service.printer.fault(), std::optional(PrinterFault::paperEnd));
 
         std::vector<TicketDocument> tickets{TicketBuilder(gareSettings()).buildClient(gareStay())};
-        QCOMPARE(QCoro::waitFor(failureOf(service.printer.printTickets(tickets))),
-                 kPaperEndFailure);
-        QCOMPARE(m_cups.pendingJobs(queue), QStringList());
+        QCOMPARE(QCoro::waitFor(failureOf(service.printer.printTickets(tickets))), QString());
+        QTRY_COMPARE_WITH_TIMEOUT(m_listener.jobs().size(), 1, kArrivalMs);
+        QCOMPARE(service.printer.fault(), std::optional(PrinterFault::paperEnd));
 
-        // Paper back in: the next print asks again and goes through.
+        // Paper back in: the next print asks again.
         const QString cleared = m_cups.setStateReasons(queue, {QStringLiteral("none")});
         QVERIFY2(cleared.isEmpty(), qPrintable(cleared));
         QCOMPARE(QCoro::waitFor(failureOf(service.printer.printTickets(tickets))), QString());
         QCOMPARE(service.printer.fault(), std::nullopt);
-        QTRY_COMPARE_WITH_TIMEOUT(m_listener.jobs().size(), 1, kArrivalMs);
+        QTRY_COMPARE_WITH_TIMEOUT(m_listener.jobs().size(), 2, kArrivalMs);
     }
 
     void stalledPortGivesUp() {

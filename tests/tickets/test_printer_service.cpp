@@ -369,7 +369,7 @@ private slots:
     void paperEndKeepsTheJobFromThePrinter() {
         Fixture f;
         QCoro::waitFor(f.printer->select(kPos58));
-        f.api->statuses = {PrinterStatus::faulty(PrinterFault::paperEnd)};
+        f.api->statuses = {PrinterStatus::faulty(PrinterFault::paperEnd, true)};
         f.api->calls.clear();
 
         QCOMPARE(failureOf(f.printer->printTickets({f.ticket(QStringLiteral("PK-1"))})), kPaperEnd);
@@ -390,7 +390,10 @@ private slots:
     void faultIsTheLastAnswer_data() {
         QTest::addColumn<PrinterStatus>("answer");
         QTest::addColumn<QString>("fault");
-        QTest::newRow("ready") << PrinterStatus::ready() << QStringLiteral("aucun");
+        QTest::newRow("ready") << PrinterStatus::ready(true) << QStringLiteral("aucun");
+        // A spooler's record: the spooler keeps the job until the paper is back.
+        QTest::newRow("spooler out of paper")
+            << PrinterStatus::faulty(PrinterFault::paperEnd) << QStringLiteral("Plus de papier");
         QTest::newRow("cannot tell") << PrinterStatus::unknown() << QStringLiteral("aucun");
         QTest::newRow("cover open")
             << PrinterStatus::faulty(PrinterFault::coverOpen) << QStringLiteral("Capot ouvert");
@@ -407,7 +410,7 @@ private slots:
         QFETCH(QString, fault);
         Fixture f;
         // A fault from before, which the answer replaces.
-        f.api->statuses = {PrinterStatus::faulty(PrinterFault::paperEnd)};
+        f.api->statuses = {PrinterStatus::faulty(PrinterFault::paperEnd, true)};
         QCoro::waitFor(f.printer->select(kPos58));
         QCOMPARE(faultText(f.printer->fault()), QStringLiteral("Plus de papier"));
         f.api->statuses = {answer};
