@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <functional>
@@ -331,8 +332,12 @@ void PrinterSettingsScreen::refresh() {
         subtitle = fault ? label(*fault) : stateSubtitle(state);
     }
     m_activeSubtitle->setText(subtitle);
-    setTextColor(m_activeSubtitle,
-                 QColor::fromRgb(fault ? colors::kDangerText : colors::kNeutralText));
+    // Red by the theme: a colour set by hand would be undone when the style polishes again.
+    if (m_activeSubtitle->property("fault").toBool() != fault.has_value()) {
+        m_activeSubtitle->setProperty("fault", fault.has_value());
+        m_activeSubtitle->style()->unpolish(m_activeSubtitle);
+        m_activeSubtitle->style()->polish(m_activeSubtitle);
+    }
     m_forget->setVisible(device.has_value());
     // Forgetting in the middle of a selection or a print would leave the service connected
     // without a printer.

@@ -129,6 +129,22 @@ struct Service {
     }
 };
 
+// True when some pixel of the widget, as drawn now, has this colour (give or take rounding).
+bool drawsColour(QWidget* widget, const QColor& colour) {
+    const QImage image = widget->grab().toImage();
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (std::abs(pixel.red() - colour.red()) <= 3 &&
+                std::abs(pixel.green() - colour.green()) <= 3 &&
+                std::abs(pixel.blue() - colour.blue()) <= 3) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 QCoro::Task<void> awaitClosing(QCoro::Task<QVariant> task) {
     const QVariant result = co_await std::move(task);
     Q_UNUSED(result);
@@ -549,10 +565,30 @@ private slots:
         QCOMPARE(dot->toolTip(), expected);
         QCOMPARE(PrinterStatusDot::colorFor(dot->state(), dot->fault()),
                  QColor::fromRgb(colors::kDanger));
-        QCOMPARE(w.find<QLabel>(QStringLiteral("printer-active-subtitle"))
-                     ->palette()
-                     .color(QPalette::WindowText),
-                 QColor::fromRgb(colors::kDangerText));
+        // Drawn in the danger text colour.
+        QTest::qWait(50);
+        QVERIFY(drawsColour(w.find(QStringLiteral("printer-active-subtitle")),
+                            QColor::fromRgb(colors::kDangerText)));
+    }
+
+    // A back-end that answers at once: the fault is known before the screen is first drawn,
+    // and must survive the style's first polish.
+    void faultKnownAtOpeningIsShownInRed() {
+        Service service;
+        service.settings.setValue(QStringLiteral("tambelio.printer.address"), kPos58.address);
+        service.settings.setValue(QStringLiteral("tambelio.printer.name"), kPos58.name);
+        QCoro::waitFor(service.printer->load());
+        QTRY_COMPARE(service.printer->state(), PrinterState::connected);
+        service.scripted->statuses = {PrinterStatus::faulty(PrinterFault::coverOpen, true)};
+
+        Window w(*service.printer);
+        QVERIFY(QTest::qWaitForWindowExposed(&w.frame));
+
+        QTRY_COMPARE(w.subtitle(), QStringLiteral("Capot ouvert"));
+        QTest::qWait(50);
+        QVERIFY(drawsColour(w.find(QStringLiteral("printer-active-subtitle")),
+                            QColor::fromRgb(colors::kDangerText)));
+        QCOMPARE(service.scripted->calls.count(QStringLiteral("status")), 2);
     }
 };
 
