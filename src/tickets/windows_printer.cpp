@@ -4,6 +4,7 @@
 #include <QProcess>
 
 #include "core/blocking_call.h"
+#include "tickets/escpos_status.h"
 #include "tickets/printer_devices.h"
 
 namespace tambelio {
@@ -55,6 +56,14 @@ WindowsPrinterSystem windowsPrinterSystem() {
     };
     system.printerCondition = [](QString name) {
         return win32::printerCondition(name.toStdWString());
+    };
+    system.comExchange = [](QString port, QByteArray request) {
+        // Two answers at most, one per request.
+        const std::vector<std::uint8_t> answer =
+            win32::comExchange(port.toStdWString(), bytesOf(request), 2,
+                               static_cast<unsigned>(WindowsPrinterApi::kStatusAnswerWait.count()));
+        return QByteArray(reinterpret_cast<const char*>(answer.data()),
+                          static_cast<qsizetype>(answer.size()));
     };
 #else
     system.printerNames = [] { return QStringList(); };
@@ -157,7 +166,22 @@ QCoro::Task<bool> WindowsPrinterApi::write(QByteArray bytes) {
 }
 
 QCoro::Task<PrinterStatus> WindowsPrinterApi::status() {
-    if (!m_open || !m_open->startsWith(kSpooler) || !m_system.printerCondition) {
+    if (!m_open) {
+        co_return PrinterStatus::unknown();
+    }
+    if (m_open->startsWith(kSerial)) {
+        if (!m_system.comExchange) {
+            co_return PrinterStatus::unknown();
+        }
+        auto ask = runBlocking<PrinterStatus>(
+            [exchange = m_system.comExchange, port = m_open->mid(kSerial.size())] {
+                return escPosStatusFromAnswer(exchange(port, escPosStatusRequest()));
+            },
+            kStatusAnswerWait * 2 + std::chrono::seconds(1),
+            PrinterStatus::faulty(PrinterFault::noAnswer, true));
+        co_return co_await std::move(ask);
+    }
+    if (!m_system.printerCondition) {
         co_return PrinterStatus::unknown();
     }
     auto ask = runBlocking<win32::SpoolerCondition>(

@@ -25,8 +25,9 @@ struct ScriptedSystem {
     QString reg = kRegOutput;
     bool accept = true;
     win32::SpoolerCondition condition = win32::SpoolerCondition::ready;
-    QStringList asked;  // printers whose condition was read
-    QStringList jobs;   // "spooler <name> <size>" / "com <port> <size>"
+    QStringList asked;  // printers whose condition was read, ports asked
+    QByteArray comAnswer;
+    QStringList jobs;  // "spooler <name> <size>" / "com <port> <size>"
 
     WindowsPrinterSystem system() {
         WindowsPrinterSystem s;
@@ -40,6 +41,10 @@ struct ScriptedSystem {
             return accept;
         };
         s.serialCommQuery = [this]() -> QCoro::Task<QString> { co_return reg; };
+        s.comExchange = [this](QString port, QByteArray request) {
+            asked << port + u' ' + QString::fromLatin1(request.toHex(' '));
+            return comAnswer;
+        };
         s.printerCondition = [this](QString name) {
             asked << name;
             return condition;
@@ -167,12 +172,31 @@ private slots:
         QCOMPARE(scripted.asked, QStringList{QStringLiteral("POS-58")});
     }
 
-    void onlySpoolerPrintersAreAsked() {
+    void comPortAnswersTheStatusRequest_data() {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("ready") << QByteArray::fromHex("1212") << QStringLiteral("prête");
+        QTest::newRow("paper end")
+            << QByteArray::fromHex("1272") << QStringLiteral("Plus de papier");
+        QTest::newRow("cover open")
+            << QByteArray::fromHex("1612") << QStringLiteral("Capot ouvert");
+        QTest::newRow("nothing") << QByteArray() << QStringLiteral("L'imprimante ne répond pas");
+    }
+
+    void comPortAnswersTheStatusRequest() {
+        QFETCH(QByteArray, answer);
+        QFETCH(QString, expected);
         ScriptedSystem scripted;
-        scripted.condition = win32::SpoolerCondition::paperOut;
+        scripted.comAnswer = answer;
         WindowsPrinterApi api(scripted.system());
-        QCOMPARE(testing::statusText(QCoro::waitFor(api.status())), QStringLiteral("inconnu"));
         QVERIFY(QCoro::waitFor(api.connect(QStringLiteral("com:COM7"))));
+        QCOMPARE(testing::statusText(QCoro::waitFor(api.status())), expected);
+        QCOMPARE(scripted.asked, QStringList{QStringLiteral("COM7 10 04 02 10 04 04")});
+    }
+
+    void nothingOpenIsNotAsked() {
+        ScriptedSystem scripted;
+        WindowsPrinterApi api(scripted.system());
         QCOMPARE(testing::statusText(QCoro::waitFor(api.status())), QStringLiteral("inconnu"));
         QVERIFY(scripted.asked.isEmpty());
     }
