@@ -18,6 +18,7 @@
 #include <cstring>
 #include <map>
 
+#include "core/guard_takings.h"
 #include "core/memory_policy.h"
 #include "core/park_session_store.h"
 #include "storage_dataset.h"
@@ -101,6 +102,26 @@ void registerAll(Loaded& f) {
         for (auto _ : st) {
             benchmark::DoNotOptimize(s.insideWithPlate(seen));
             benchmark::DoNotOptimize(s.insideWithPlate(QStringLiteral("ZZ 0000 ZZ")));
+        }
+    });
+    // The reports' split by user: this month, today; and a guard's shift summary.
+    const LocalDateTime monthStart = LocalDateTime::fromParts(kNow.year(), kNow.month(), 1);
+    add("takingsByUser_month", [&s, monthStart](benchmark::State& st) {
+        const LocalDateTime next = LocalDateTime::fromParts(kNow.year() + 1, 1, 1);
+        for (auto _ : st) {
+            benchmark::DoNotOptimize(takingsByUser(s, monthStart, next));
+        }
+    });
+    add("takingsByUser_today", [&s](benchmark::State& st) {
+        for (auto _ : st) {
+            benchmark::DoNotOptimize(
+                takingsByUser(s, kNow.startOfDay(), kNow.startOfDay().addDays(1)));
+        }
+    });
+    add("shiftTakings", [&s](benchmark::State& st) {
+        const LocalDateTime signedIn = kNow.startOfDay() + std::chrono::hours(6);
+        for (auto _ : st) {
+            benchmark::DoNotOptimize(shiftTakings(s, QStringLiteral("Awa"), signedIn));
         }
     });
     add("markExited", [&f](benchmark::State& st) {

@@ -12,6 +12,7 @@ packages=(
   nlohmann-json3-dev
   libhpdf-dev libzip-dev libsodium-dev
   libcups2-dev cups cups-client cups-daemon
+  libqrencode-dev libzbar-dev
   fonts-inter fonts-material-design-icons-iconfont
   g++-mingw-w64-x86-64-posix
   libbenchmark-dev

@@ -7,6 +7,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/shift_summary.h"
 #include "app/startup_screen.h"
 #include "app/sync_indicator.h"
 #include "core/app_controller.h"
@@ -85,7 +86,8 @@ HomeHeader::HomeHeader(AppController& controller, QWidget* parent)
     QToolButton* logout = makeIconButton(icons::kLogout, QStringLiteral("Changer d'utilisateur"),
                                          QStringLiteral("home-logout"));
     logout->setProperty("onDark", true);
-    connect(logout, &QToolButton::clicked, this, guarded([this] { m_controller.auth().logout(); }));
+    connect(logout, &QToolButton::clicked, this,
+            guarded([this] { detach(signOut(this, m_controller)); }));
 
     auto* top = new QHBoxLayout;
     top->setSpacing(10);

@@ -10,6 +10,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/guard_split.h"
 #include "app/revenue_detail_list.h"
 #include "app/vehicle_breakdown.h"
 #include "core/app_controller.h"
@@ -145,6 +146,22 @@ ReportsScreen::ReportsScreen(AppController& controller, QWidget* parent)
     m_breakdownHost = new QVBoxLayout;
     m_breakdownHost->setContentsMargins(0, 0, 0, 0);
     column->addLayout(m_breakdownHost);
+
+    const QString guardTitles[] = {QStringLiteral("Par gardien · aujourd'hui"),
+                                   QStringLiteral("Par gardien · ce mois")};
+    const QString guardKeys[] = {QStringLiteral("reports-guards-today"),
+                                 QStringLiteral("reports-guards-month")};
+    for (std::size_t i = 0; i < m_guardHosts.size(); ++i) {
+        auto* guardTitle = new SectionLabel(guardTitles[i], nullptr, m_content);
+        guardTitle->setObjectName(guardKeys[i] + QStringLiteral("-title"));
+        column->addSpacing(4);
+        column->addWidget(guardTitle);
+        auto* host = new QWidget(m_content);
+        host->setObjectName(guardKeys[i]);
+        m_guardHosts[i] = new QVBoxLayout(host);
+        m_guardHosts[i]->setContentsMargins(0, 0, 0, 0);
+        column->addWidget(host);
+    }
     column->addStretch(1);
 
     m_scroll = columnScroll(m_content, this);
@@ -305,6 +322,7 @@ void ReportsScreen::showData() {
     }
     m_detail->setPoints(m_monthly ? data.months : data.days, m_monthly);
     buildBreakdown();
+    buildGuardSplits();
 }
 
 void ReportsScreen::buildChart() {
@@ -333,6 +351,15 @@ void ReportsScreen::buildChart() {
         m_chartCard->layout()->addWidget(chart);
     }
     m_chart = chart;
+}
+
+void ReportsScreen::buildGuardSplits() {
+    const std::vector<GuardTakings>* lines[] = {&m_data->byGuardToday, &m_data->byGuardMonth};
+    for (std::size_t i = 0; i < m_guardHosts.size(); ++i) {
+        delete m_guardSplits[i];
+        m_guardSplits[i] = new GuardSplit(*lines[i]);
+        m_guardHosts[i]->addWidget(m_guardSplits[i]);
+    }
 }
 
 void ReportsScreen::buildBreakdown() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCoroTask>
+#include <array>
 #include <optional>
 
 #include "core/report_data.h"
@@ -15,6 +16,7 @@ class QVBoxLayout;
 namespace tambelio {
 
 class AppController;
+class GuardSplit;
 class KpiTile;
 class RevenueBarChart;
 class RevenueDetailList;
@@ -59,6 +61,7 @@ private:
     void showChoices();
     void buildChart();
     void buildBreakdown();
+    void buildGuardSplits();
     QCoro::Task<void> openRemote();
 
     AppController& m_controller;
@@ -90,6 +93,9 @@ private:
     SectionLabel* m_breakdownTitle;
     QVBoxLayout* m_breakdownHost;
     VehicleBreakdown* m_breakdown = nullptr;
+    // Today's split, then the month's.
+    std::array<QVBoxLayout*, 2> m_guardHosts{};
+    std::array<GuardSplit*, 2> m_guardSplits{};
 };
 
 }  // namespace tambelio

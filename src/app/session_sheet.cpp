@@ -17,6 +17,7 @@
 #include "core/text_format.h"
 #include "tickets/bluetooth_printer.h"
 #include "tickets/ticket_document.h"
+#include "tickets/ticket_sheet.h"
 #include "ui/animation.h"
 #include "ui/bottom_sheet.h"
 #include "ui/icons.h"
@@ -186,6 +187,17 @@ SessionSheet::SessionSheet(AppController& controller, ParkingSession session, QW
                 detach(std::move(task));
             }));
 
+    m_showTicket = new QPushButton(QStringLiteral("Afficher le ticket"));
+    m_showTicket->setObjectName(QStringLiteral("sheet-show-ticket"));
+    m_showTicket->setProperty("variant", QStringLiteral("text"));
+    m_showTicket->setIcon(glyphIcon(icons::kQrCode, QColor::fromRgb(colors::kBrandNavy)));
+    m_showTicket->setIconSize(QSize(20, 20));
+    m_showTicket->setCursor(Qt::PointingHandCursor);
+    connect(m_showTicket, &QPushButton::clicked, this, guarded([this] {
+                auto task = showTicket();
+                detach(std::move(task));
+            }));
+
     m_exited = new ExitedMark;
 
     auto* layout = new QVBoxLayout(this);
@@ -194,6 +206,7 @@ SessionSheet::SessionSheet(AppController& controller, ParkingSession session, QW
     layout->addLayout(header);
     layout->addWidget(box);
     layout->addLayout(buttons);
+    layout->addWidget(m_showTicket, 0, Qt::AlignHCenter);
     layout->addWidget(m_exited);
     refresh();
 }
@@ -309,9 +322,7 @@ QCoro::Task<void> SessionSheet::reprint() {
     }
     const QPointer<SessionSheet> self(this);
     setBusy(true);
-    const auto& parking = m_controller.activeParking();
-    const TicketBuilder builder(parking ? parking->toSettings() : ParkingSettings{});
-    std::vector<TicketDocument> documents{builder.buildClient(m_session)};
+    std::vector<TicketDocument> documents{clientTicket()};
     QCoro::Task<std::optional<QString>> job =
         m_controller.printer().tryPrintTickets(std::move(documents));
     const std::optional<QString> failure = co_await std::move(job);
@@ -324,6 +335,17 @@ QCoro::Task<void> SessionSheet::reprint() {
         showMessage(this, QStringLiteral("Ticket client réimprimé"), MessageKind::success);
     }
     setBusy(false);
+}
+
+TicketDocument SessionSheet::clientTicket() const {
+    const auto& parking = m_controller.activeParking();
+    const TicketBuilder builder(parking ? parking->toSettings() : ParkingSettings{});
+    return builder.buildClient(m_session);
+}
+
+QCoro::Task<void> SessionSheet::showTicket() {
+    QCoro::Task<void> sheet = showTicketSheet(this, clientTicket(), m_controller.printer().paper());
+    co_await std::move(sheet);
 }
 
 QCoro::Task<void> showSessionSheet(QWidget* anchor, AppController& controller,

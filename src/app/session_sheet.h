@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include "core/models.h"
+#include "tickets/ticket_document.h"
 
 class QLabel;
 class QPushButton;
@@ -15,8 +16,8 @@ class AppController;
 class ExitedMark;
 
 // One stay in detail, the content of the stay sheet: the vehicle and its ticket, the entry,
-// the exit, the length and the amount paid; the client ticket can be printed again and the
-// stay closed without scanning its ticket.
+// the exit, the length and the amount paid; the client ticket can be printed again or shown
+// on screen, and the stay closed without scanning its ticket.
 class SessionSheet : public QWidget {
     Q_OBJECT
 public:
@@ -35,6 +36,8 @@ signals:
 private:
     QCoro::Task<void> exit();
     QCoro::Task<void> reprint();
+    QCoro::Task<void> showTicket();
+    TicketDocument clientTicket() const;
     void addRow(QLayout* box, const QString& label, const QString& value);
     void refresh();
     void setBusy(bool busy);
@@ -45,6 +48,7 @@ private:
     QMap<QString, QLabel*> m_values;
     QPushButton* m_reprint;
     QPushButton* m_exit;
+    QPushButton* m_showTicket;
     ExitedMark* m_exited;
 };
 

@@ -8,6 +8,7 @@
 #include "app/change_pin_screen.h"
 #include "app/parking_edit_screen.h"
 #include "app/parkings_screen.h"
+#include "app/shift_summary.h"
 #include "app/users_screen.h"
 #include "core/app_controller.h"
 #include "core/auth.h"
@@ -198,7 +199,8 @@ QWidget* SettingsScreen::userCard() {
     logout->setProperty("variant", QStringLiteral("text"));
     logout->setIcon(glyphIcon(icons::kLogout, QColor::fromRgb(colors::kBrandNavy)));
     logout->setCursor(Qt::PointingHandCursor);
-    connect(logout, &QPushButton::clicked, this, guarded([this] { m_controller.auth().logout(); }));
+    connect(logout, &QPushButton::clicked, this,
+            guarded([this] { detach(signOut(this, m_controller)); }));
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     texts->addWidget(name);

@@ -50,6 +50,7 @@ bool AuthService::login(const AppUser& user, const QString& pin) {
     }
     if (hashPin(pin, user.salt) == user.pinHash) {
         m_currentUser = user;
+        m_signedInAt = m_clock();
         m_failedAttempts = 0;
         emit updated();
         return true;
@@ -64,6 +65,7 @@ bool AuthService::login(const AppUser& user, const QString& pin) {
 
 void AuthService::logout() {
     m_currentUser.reset();
+    m_signedInAt.reset();
     emit updated();
 }
 

@@ -28,6 +28,8 @@ public:
     AuthService(ParkStore& store, Clock clock, QObject* parent = nullptr);
 
     const std::optional<AppUser>& currentUser() const { return m_currentUser; }
+    // When the current user signed in; none while nobody is.
+    const std::optional<LocalDateTime>& signedInAt() const { return m_signedInAt; }
     int failedAttempts() const { return m_failedAttempts; }
     bool isAdmin() const { return m_currentUser && m_currentUser->isAdmin(); }
     // Time left of the lock-out, or none.
@@ -49,6 +51,7 @@ private:
     ParkStore& m_store;
     Clock m_clock;
     std::optional<AppUser> m_currentUser;
+    std::optional<LocalDateTime> m_signedInAt;
     int m_failedAttempts = 0;
     std::optional<LocalDateTime> m_lockedUntil;
 };

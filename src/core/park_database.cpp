@@ -67,6 +67,8 @@ constexpr SpeedIndex kSpeedIndexes[] = {
     {"idx_sessions_open", "ON parking_sessions(parking_id, entered_at) WHERE exited_at IS NULL"},
     // Figures and revenue series read only these columns.
     {"idx_sessions_figures", "ON parking_sessions(parking_id, entered_at, amount, vehicle_type)"},
+    // A user's exits since signing in.
+    {"idx_sessions_exits", "ON parking_sessions(exited_by, exited_at) WHERE exited_at IS NOT NULL"},
 };
 
 void createSpeedIndexes(SQLite::Database& db) {

@@ -23,6 +23,7 @@ public:
     const Parking& parking() const { return m_parking; }
     const QString& deviceLetter() const { return m_deviceLetter; }
     const std::optional<QString>& userName() const { return m_userName; }
+    SQLite::Database& database() const { return m_db; }
     // The controller keeps one store and follows the active parking, the letter and the
     // signed-in user in place, so that pages holding the store never hold a stale one.
     void setParking(Parking parking) { m_parking = std::move(parking); }
@@ -38,10 +39,10 @@ public:
     std::int64_t save(const ParkingSession& session);
     // The first stay with exactly this number, whatever its parking.
     std::optional<ParkingSession> findByTicket(const QString& ticketNumber) const;
-    // The stay with this row id, whatever its parking.
     // The latest stay of this parking still inside with exactly this stored plate; none for a
     // blank plate.
     std::optional<ParkingSession> insideWithPlate(const QString& plate) const;
+    // The stay with this row id, whatever its parking.
     std::optional<ParkingSession> findById(std::int64_t id) const;
     // Closes the stay as the current user, only if it is still inside: the first exit stands.
     // False when nothing changed (already closed, or no such row).

@@ -77,7 +77,18 @@ ReportData loadReport(const std::vector<const ParkSessionStore*>& stores, int ye
     for (const ParkSessionStore* store : stores) {
         byMonth.push_back(toSplit(store->byVehicle(monthStart, todayEnd)));
     }
-    return {sumRevenue(days), sumRevenue(months), mergeRevenue(byYear), mergeRevenue(byMonth)};
+    const LocalDateTime todayStart = now.startOfDay();
+    const LocalDateTime nextMonth = now.month() == 12
+                                        ? LocalDateTime::fromParts(now.year() + 1, 1, 1)
+                                        : LocalDateTime::fromParts(now.year(), now.month() + 1, 1);
+    std::vector<std::vector<GuardTakings>> guardsToday;
+    std::vector<std::vector<GuardTakings>> guardsMonth;
+    for (const ParkSessionStore* store : stores) {
+        guardsToday.push_back(takingsByUser(*store, todayStart, todayStart.addDays(1)));
+        guardsMonth.push_back(takingsByUser(*store, monthStart, nextMonth));
+    }
+    return {sumRevenue(days),      sumRevenue(months),        mergeRevenue(byYear),
+            mergeRevenue(byMonth), mergeTakings(guardsToday), mergeTakings(guardsMonth)};
 }
 
 ReportStores::ReportStores(const AppController& controller, bool allParkings) {

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/guard_takings.h"
 #include "core/local_date_time.h"
 #include "core/models.h"
 
@@ -26,6 +27,9 @@ struct ReportData {
     TypeSplit byTypeYear;
     // From the first of the current month to today.
     TypeSplit byTypeMonth;
+    // The stays each user recorded today, and since the first of the month.
+    std::vector<GuardTakings> byGuardToday;
+    std::vector<GuardTakings> byGuardMonth;
 };
 
 // What a load depends on: when it has not changed, the figures shown are current.

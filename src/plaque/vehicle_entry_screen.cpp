@@ -18,12 +18,14 @@
 #include "plaque/plate_photo_store.h"
 #include "tickets/bluetooth_printer.h"
 #include "tickets/ticket_document.h"
+#include "tickets/ticket_sheet.h"
 #include "ui/card_frame.h"
 #include "ui/column_scroll.h"
 #include "ui/elided_label.h"
 #include "ui/focus_ring.h"
 #include "ui/icons.h"
 #include "ui/message_bar.h"
+#include "ui/overlay_dialog.h"
 #include "ui/plate_badge.h"
 #include "ui/section_label.h"
 #include "ui/segmented_choice.h"
@@ -172,6 +174,13 @@ QWidget* VehicleEntryScreen::buildForm() {
             text(QStringLiteral("Tapez le numéro, ex. 11AB2345"), 13, QFont::Normal,
                  QColor::fromRgb(colors::kNeutralText), content, QStringLiteral("plate-hint"));
         column->addWidget(m_plateHint);
+        m_duplicate = text({}, 14, QFont::DemiBold, QColor::fromRgb(colors::kAmberText), content,
+                           QStringLiteral("plate-duplicate"));
+        m_duplicate->setWordWrap(true);
+        m_duplicate->hide();
+        column->addWidget(m_duplicate);
+        // Also after a programmatic change of the text.
+        connect(m_plate, &QLineEdit::textChanged, this, guarded([this] { refreshDuplicate(); }));
         column->addSpacing(8);
     }
 
@@ -269,6 +278,14 @@ QWidget* VehicleEntryScreen::buildPhaseTwo() {
     m_reprint->setCursor(Qt::PointingHandCursor);
     connect(m_reprint, &QPushButton::clicked, this, guarded([this] { detach(printClient()); }));
     column->addWidget(m_reprint);
+    m_showTicket = new QPushButton(QStringLiteral("Afficher le ticket"), content);
+    m_showTicket->setObjectName(QStringLiteral("show-ticket"));
+    m_showTicket->setProperty("variant", "outlined");
+    m_showTicket->setIcon(glyphIcon(icons::kQrCode, QColor::fromRgb(colors::kBrandNavy)));
+    m_showTicket->setCursor(Qt::PointingHandCursor);
+    connect(m_showTicket, &QPushButton::clicked, this,
+            guarded([this] { detach(showClientTicket()); }));
+    column->addWidget(m_showTicket);
     column->addSpacing(8);
 
     column->addWidget(new SectionLabel(QStringLiteral("Autres tickets"), nullptr, content));
@@ -373,6 +390,59 @@ void VehicleEntryScreen::onPlateEdited(const QString& value) {
     setError(std::nullopt);
 }
 
+QString VehicleEntryScreen::storedPlate() const {
+    const QString typed = m_plate != nullptr ? m_plate->text().trimmed() : QString();
+    if (typed.isEmpty()) {
+        return {};
+    }
+    return m_recognition.parser().formatManualEntry(typed).value_or(typed.toUpper());
+}
+
+std::optional<ParkingSession> VehicleEntryScreen::insideWithSamePlate(const QString& plate) const {
+    try {
+        return m_sessions.insideWithPlate(plate);
+    } catch (const std::exception&) {
+        // Only a warning: a failed look-up must not stop the entry.
+        return std::nullopt;
+    }
+}
+
+namespace {
+
+// "depuis 08:12" today, "depuis le 14/12/2026 à 08:12" for an older entry.
+QString since(const LocalDateTime& enteredAt, const LocalDateTime& now) {
+    if (enteredAt.date() == now.date()) {
+        return QStringLiteral("depuis ") + formatTime(enteredAt);
+    }
+    return QStringLiteral("depuis le %1 à %2").arg(formatDate(enteredAt), formatTime(enteredAt));
+}
+
+}  // namespace
+
+void VehicleEntryScreen::refreshDuplicate() {
+    if (m_duplicate == nullptr) {
+        return;
+    }
+    const std::optional<ParkingSession> inside = insideWithSamePlate(storedPlate());
+    if (inside) {
+        m_duplicate->setText(QStringLiteral("Déjà au parking %1 · ticket %2")
+                                 .arg(since(inside->enteredAt, m_clock()), inside->ticketNumber));
+    }
+    m_duplicate->setVisible(inside.has_value());
+}
+
+QCoro::Task<bool> VehicleEntryScreen::confirmDuplicate(ParkingSession inside) {
+    const QList<DialogAction> actions{
+        {QStringLiteral("Annuler"), QStringLiteral("duplicate-cancel"), QStringLiteral("text")},
+        {QStringLiteral("Enregistrer"), QStringLiteral("duplicate-save"), QStringLiteral("amber")}};
+    const QString message =
+        QStringLiteral("%1 est déjà au parking %2 (ticket %3).")
+            .arg(inside.licensePlate, since(inside.enteredAt, m_clock()), inside.ticketNumber);
+    const QString key =
+        co_await showDialog(this, QStringLiteral("Enregistrer quand même ?"), message, actions);
+    co_return key == u"duplicate-save";
+}
+
 void VehicleEntryScreen::setError(std::optional<QString> error) {
     m_error = std::move(error);
     m_errorLabel->setText(m_error.value_or(QString()));
@@ -427,6 +497,9 @@ void VehicleEntryScreen::refreshPhaseTwo() {
                                             : QStringLiteral("Ticket client non imprimé"));
     m_reprint->setVisible(!m_clientPrinted);
     m_reprint->setEnabled(!busy);
+    // Once a print has failed the customer can leave with the ticket on screen, even while
+    // another attempt runs.
+    m_showTicket->setVisible(m_clientFailed);
     m_finishButton->setEnabled(!busy);
     const bool anyTicket =
         m_printVehicleTicket || (m_printHelmetTickets && m_saved->helmetCount > 0);
@@ -446,13 +519,25 @@ QCoro::Task<void> VehicleEntryScreen::save() {
         co_return;
     }
     const QString typed = m_plate != nullptr ? m_plate->text().trimmed() : QString();
-    QString plate;
-    if (!typed.isEmpty()) {
-        plate = m_recognition.parser().formatManualEntry(typed).value_or(typed.toUpper());
-    }
+    const QString plate = storedPlate();
     if (plate.isEmpty() && info(m_type).needsPlate && !m_settings.allowEmptyPlate) {
         setError(QStringLiteral("Immatriculation obligatoire dans ce parking."));
         co_return;
+    }
+    // Asked again at each save: the vehicle may have come in since the plate was typed.
+    if (const std::optional<ParkingSession> inside = insideWithSamePlate(plate)) {
+        QPointer<VehicleEntryScreen> self(this);
+        // Busy while asking, so that a second Enter does not ask twice.
+        setBusy(true);
+        const bool confirmed = co_await confirmDuplicate(*inside);
+        if (!self) {
+            co_return;
+        }
+        setBusy(false);
+        refreshDuplicate();
+        if (!confirmed) {
+            co_return;
+        }
     }
     setWorking(true);
     setError(std::nullopt);
@@ -518,6 +603,7 @@ QCoro::Task<void> VehicleEntryScreen::clientTicketDone(QCoro::Task<std::optional
     } else {
         m_clientPrinted = true;
     }
+    m_clientFailed = failure.has_value();
     setWorking(false);
     emit clientPrintDone();
 }
@@ -548,6 +634,13 @@ QCoro::Task<void> VehicleEntryScreen::printSecondary() {
     }
     const QString plural = count >= 2 ? QStringLiteral("s") : QString();
     finishWith(QStringLiteral("%1 ticket%2 imprimé%2").arg(count).arg(plural));
+}
+
+QCoro::Task<void> VehicleEntryScreen::showClientTicket() {
+    // The ticket of the stay as recorded, laid out for the paper the printer is set to.
+    QCoro::Task<void> sheet =
+        showTicketSheet(this, TicketBuilder(m_settings).buildClient(*m_saved), m_printer.paper());
+    co_await std::move(sheet);
 }
 
 void VehicleEntryScreen::finishWith(const std::optional<QString>& message) {

@@ -42,6 +42,8 @@ public:
     const std::optional<QString>& error() const { return m_error; }
     const std::optional<ParkingSession>& savedSession() const { return m_saved; }
     bool clientPrinted() const { return m_clientPrinted; }
+    // The client ticket's last print ended without printing it.
+    bool clientPrintFailed() const { return m_clientFailed; }
 
     // The parking (prices, rules) or the letter changed while the page is open: the form
     // shows the amounts it will record. After the save the page keeps the parking the stay
@@ -58,6 +60,13 @@ private:
     QWidget* buildAmounts();
     void chooseHelmets(int value);
     void onPlateEdited(const QString& text);
+    // The plate as it will be stored: the parser's reading of the typed text.
+    QString storedPlate() const;
+    // The stay of this parking still inside with that plate, if any.
+    std::optional<ParkingSession> insideWithSamePlate(const QString& plate) const;
+    void refreshDuplicate();
+    // True when the guard records the vehicle again anyway.
+    QCoro::Task<bool> confirmDuplicate(ParkingSession inside);
     void setError(std::optional<QString> error);
     void setWorking(bool busy);
     void readSettings();
@@ -72,6 +81,8 @@ private:
     // Waits for that job, then shows its outcome.
     QCoro::Task<void> clientTicketDone(QCoro::Task<std::optional<QString>> job);
     QCoro::Task<void> printSecondary();
+    // The client ticket on screen, for the customer to photograph.
+    QCoro::Task<void> showClientTicket();
     void finishWith(const std::optional<QString>& message);
 
     VehicleType m_type;
@@ -86,6 +97,7 @@ private:
     std::optional<QString> m_error;
     std::optional<ParkingSession> m_saved;
     bool m_clientPrinted = false;
+    bool m_clientFailed = false;
     bool m_printVehicleTicket = true;
     bool m_printHelmetTickets = true;
 
@@ -95,6 +107,7 @@ private:
     SectionLabel* m_plateTitle = nullptr;
     QLineEdit* m_plate = nullptr;
     QLabel* m_plateHint = nullptr;
+    QLabel* m_duplicate = nullptr;
     QLabel* m_vehicleAmount;
     QWidget* m_helmetRow;
     QLabel* m_helmetRowLabel;
@@ -108,6 +121,7 @@ private:
     QLabel* m_statusIcon = nullptr;
     QLabel* m_clientStatus = nullptr;
     QPushButton* m_reprint = nullptr;
+    QPushButton* m_showTicket = nullptr;
     QPushButton* m_finishButton = nullptr;
     QPushButton* m_printButton = nullptr;
     Spinner* m_printSpinner = nullptr;

@@ -96,6 +96,28 @@ QStringList TicketTextRenderer::renderLine(const TicketLine& line) const {
     return rows;
 }
 
+QList<PrintedRow> TicketTextRenderer::printedRows(const TicketLine& line) const {
+    QStringList rows;
+    if (line.align == TicketAlign::left) {
+        rows = renderLine(line);
+    } else {
+        // The printer centres or right-aligns itself: rows go without their padding.
+        rows = renderLine(TicketLine{.text = line.text, .large = line.large});
+        for (QString& row : rows) {
+            row = trimmed(row);
+        }
+    }
+    QList<PrintedRow> printed;
+    printed.reserve(rows.size());
+    for (const QString& row : rows) {
+        printed.append(PrintedRow{.text = toPrinterRow(row),
+                                  .align = line.align,
+                                  .bold = line.bold,
+                                  .large = line.large});
+    }
+    return printed;
+}
+
 QStringList TicketTextRenderer::wrap(const QString& text, qsizetype width) {
     if (text.size() <= width) {
         return {text};
@@ -147,19 +169,8 @@ void EscPosTicketEncoder::line(QByteArray& out, const TicketLine& l) const {
     out += command({kEsc, 'a', alignCode(l.align)});
     out += command({kEsc, 'E', static_cast<char>(l.bold ? 0x01 : 0x00)});
     out += command({kGs, '!', static_cast<char>(l.large ? 0x11 : 0x00)});
-    const TicketTextRenderer renderer(m_paper);
-    QStringList rows;
-    if (l.align == TicketAlign::left) {
-        rows = renderer.renderLine(l);
-    } else {
-        // The printer centres or right-aligns itself: rows go without their padding.
-        rows = renderer.renderLine(TicketLine{.text = l.text, .large = l.large});
-        for (QString& row : rows) {
-            row = trimmed(row);
-        }
-    }
-    for (const QString& row : rows) {
-        out += bytesOf(toPrinterRow(row));
+    for (const PrintedRow& row : TicketTextRenderer(m_paper).printedRows(l)) {
+        out += bytesOf(row.text);
         out += kLf;
     }
 }

@@ -10,12 +10,24 @@
 
 namespace tambelio {
 
+// One row as the printer prints it: printer-ASCII text, without the padding of a row that the
+// printer centres or right-aligns itself.
+struct PrintedRow {
+    QString text;
+    TicketAlign align = TicketAlign::left;
+    bool bold = false;
+    bool large = false;
+    bool operator==(const PrintedRow&) const = default;
+};
+
 // Lays a TicketLine out as fixed-width rows.
 class TicketTextRenderer {
 public:
     explicit TicketTextRenderer(PaperWidth paper) : m_paper(paper) {}
 
     QStringList renderLine(const TicketLine& line) const;
+    // The rows the printer prints for `line`; the screen shows the same.
+    QList<PrintedRow> printedRows(const TicketLine& line) const;
 
 private:
     static QStringList wrap(const QString& text, qsizetype width);

@@ -22,6 +22,8 @@
 #include "tickets/bluetooth_printer.h"
 #include "tickets/ticket_qr.h"
 #include "tickets/ticket_scan_service.h"
+#include "tickets/ticket_sheet.h"
+#include "tickets/ticket_view.h"
 #include "ui/bottom_sheet.h"
 #include "ui/empty_state.h"
 #include "ui/icons.h"
@@ -458,6 +460,48 @@ private slots:
         QVERIFY(child(sheet, QStringLiteral("sheet-reprint"))->isVisible());
         QVERIFY(child(sheet, QStringLiteral("sheet-exit"))->isVisible());
         QVERIFY(!child(sheet, QStringLiteral("sheet-exited"))->isVisible());
+    }
+
+    // The stay sheet shows the client ticket of its stay on screen, inside or gone; Escape
+    // closes the ticket and leaves the stay sheet open.
+    void sheetShowsTheClientTicket_data() {
+        QTest::addColumn<bool>("exited");
+        QTest::newRow("inside") << false;
+        QTest::newRow("gone") << true;
+    }
+    void sheetShowsTheClientTicket() {
+        QFETCH(bool, exited);
+        Inside w;
+        const std::int64_t id = w.enter({"PCA-000007", "11 AB 2345", VehicleType::tricycle,
+                                         "2025-03-14T06:55:00.000", 2, 1500});
+        w.show();
+        SessionSheet* sheet = w.openSheet(id);
+        QVERIFY(sheet != nullptr);
+        if (exited) {
+            w.click(QStringLiteral("sheet-exit"));
+            QTRY_VERIFY(w.dialog() != nullptr);
+            QTest::mouseClick(w.dialog()->button(QStringLiteral("confirm")), Qt::LeftButton);
+            QTRY_VERIFY(child(sheet, QStringLiteral("sheet-exited"))->isVisible());
+        }
+        auto* show = child<QPushButton>(sheet, QStringLiteral("sheet-show-ticket"));
+        QVERIFY(show != nullptr);
+        QCOMPARE(show->text(), QStringLiteral("Afficher le ticket"));
+        w.click(QStringLiteral("sheet-show-ticket"));
+
+        TicketSheet* ticket = nullptr;
+        QTRY_VERIFY((ticket = child<TicketSheet>(w.frame.column(),
+                                                 QStringLiteral("ticket-sheet"))) != nullptr);
+        const TicketDocument expected =
+            TicketBuilder(w.app.controller->activeParking()->toSettings())
+                .buildClient(sheet->session());
+        QCOMPARE(ticket->ticket()->document().number, QStringLiteral("PCA-000007-C"));
+        QCOMPARE(ticket->ticket()->document(), expected);
+        QTRY_VERIFY(ticket->findChild<QPushButton*>(QStringLiteral("ticket-close"))->hasFocus());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTRY_VERIFY(child<TicketSheet>(w.frame.column(), QStringLiteral("ticket-sheet")) ==
+                    nullptr);
+        QVERIFY(sheet->isVisible());
+        QTRY_VERIFY(show->hasFocus());
     }
 
     void sheetWithoutPlateNorHelmets() {

@@ -16,6 +16,7 @@
 #include "app/main_shell.h"
 #include "app/session_sheet.h"
 #include "app/setup_wizard.h"
+#include "app/shift_summary.h"
 #include "core/park_session_store.h"
 #include "support/app_fixture.h"
 #include "support/app_look.h"
@@ -180,6 +181,10 @@ void reach(Desk& desk, const QString& page) {
         desk.store(VehicleType::moto, QStringLiteral("11 AB 2345"), "2025-03-14T07:30:00.000");
         desk.store(VehicleType::voiture, QString(), "2025-03-14T07:40:00.000");
         desk.signIn(kGuard);
+    } else if (page == u"shift summary") {
+        desk.signIn(kGuard);
+        desk.press(QStringLiteral("home-logout"));
+        QTRY_VERIFY(desk.frame.findChild<ShiftSummary*>() != nullptr);
     } else if (page == u"home, admin of two parkings, no printer") {
         desk.app.controller->createParking(QStringLiteral("Parking Gare"));
         desk.signIn(QStringLiteral("Awa"));
@@ -288,13 +293,14 @@ private slots:
                                               "helmet-3", "plate-field", "save-print"};
         QTest::newRow("entry, after the save")
             << "entry, after the save" << true
-            << QStringList{"back",        "reprint-client",  "opt-vehicle",
+            << QStringList{"back",        "reprint-client",  "show-ticket",    "opt-vehicle",
                            "opt-helmets", "finish-no-print", "print-secondary"};
         QTest::newRow("scan result")
             << "scan result" << true
             << QStringList{"back", "scan-manual", "scan-field", "scan-next", "scan-validate"};
         QTest::newRow("stay sheet")
-            << "stay sheet" << true << QStringList{"sheet-reprint", "sheet-exit"};
+            << "stay sheet" << true
+            << QStringList{"sheet-reprint", "sheet-exit", "sheet-show-ticket"};
         QTest::newRow("exit confirmation")
             << "exit confirmation" << true << QStringList{"cancel", "confirm"};
         QTest::newRow("vehicles inside")
@@ -415,7 +421,9 @@ private slots:
         QTest::newRow("printer, Enter") << "home"
                                         << "home-printer" << enter << "page:printer-settings";
         QTest::newRow("sign-out, Enter") << "home"
-                                         << "home-logout" << enter << "signed out";
+                                         << "home-logout" << enter << "shift summary";
+        QTest::newRow("end of shift, Enter") << "shift summary"
+                                             << "shift-finish" << enter << "signed out";
         QTest::newRow("see all, Enter") << "home"
                                         << "see-all" << enter << "tab:2";
         QTest::newRow("recent entry, Enter") << "home"
@@ -506,6 +514,9 @@ private slots:
             QTRY_COMPARE(desk.root->currentKey(), QStringLiteral("login"));
         } else if (outcome.startsWith(u"tab:")) {
             QTRY_COMPARE(desk.shell()->selected(), value.toInt());
+        } else if (outcome == u"shift summary") {
+            QTRY_VERIFY(desk.frame.findChild<ShiftSummary*>() != nullptr);
+            QVERIFY(desk.app.auth->currentUser().has_value());
         } else if (outcome == u"sheet") {
             QTRY_VERIFY(desk.frame.findChild<SessionSheet*>() != nullptr);
         } else if (outcome == u"parking picker") {

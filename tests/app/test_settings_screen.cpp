@@ -210,10 +210,23 @@ private slots:
         QCOMPARE(tile->subtitle(), QStringLiteral("Non configurée"));
     }
 
+    void sortirSignsOut_data() {
+        QTest::addColumn<bool>("admin");
+        QTest::newRow("administrator: at once") << true;
+        QTest::newRow("guard: after the shift's summary") << false;
+    }
     void sortirSignsOut() {
-        Settings w(false);
+        QFETCH(bool, admin);
+        Settings w(admin);
         QTest::mouseClick(child(w.screen, QStringLiteral("settings-logout")), Qt::LeftButton);
-        QVERIFY(!w.app.auth->currentUser());
+        QTest::qWait(0);
+        auto* finish = w.frame.findChild<QPushButton*>(QStringLiteral("shift-finish"));
+        QCOMPARE(finish != nullptr, !admin);
+        QCOMPARE(w.app.auth->currentUser().has_value(), !admin);
+        if (finish != nullptr) {
+            QTest::mouseClick(finish, Qt::LeftButton);
+            QTRY_VERIFY(!w.app.auth->currentUser());
+        }
     }
 };
 

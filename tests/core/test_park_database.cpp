@@ -215,9 +215,9 @@ void TestParkDatabase::newFileGetsFullSchema() {
              (QStringList{"key|TEXT|0||1", "value|TEXT|0||0"}));
 
     QCOMPARE(names(*db, "index"),
-             (QStringList{"idx_parking_sessions_license_plate", "idx_sessions_figures",
-                          "idx_sessions_open", "idx_sessions_parking_date", "idx_sessions_ticket",
-                          "idx_sessions_ticket_nocase"}));
+             (QStringList{"idx_parking_sessions_license_plate", "idx_sessions_exits",
+                          "idx_sessions_figures", "idx_sessions_open", "idx_sessions_parking_date",
+                          "idx_sessions_ticket", "idx_sessions_ticket_nocase"}));
     const QList<QPair<QString, QString>> indexes{
         {"idx_parking_sessions_license_plate", "license_plate"},
         {"idx_sessions_parking_date", "parking_id,entered_at"},
@@ -251,7 +251,7 @@ void TestParkDatabase::version1GainsColumnsAndKeepsRows() {
     QCOMPARE(names(*db, "table"),
              (QStringList{"app_meta", "parking_sessions", "parkings", "revenue_month_sums",
                           "ticket_prefix_counts", "users"}));
-    QCOMPARE(names(*db, "index").size(), 6);
+    QCOMPARE(names(*db, "index").size(), 7);
     QCOMPARE(rows(*db, "SELECT * FROM parking_sessions ORDER BY id"),
              (QStringList{
                  "id=1 ticket_number='PK-000001' vehicle_type='MOTO' "
@@ -443,6 +443,7 @@ void TestParkDatabase::migratedFileGainsSpeedIndexesOnce() {
         db.exec("DROP INDEX idx_sessions_ticket_nocase");
         db.exec("DROP INDEX idx_sessions_open");
         db.exec("DROP INDEX idx_sessions_figures");
+        db.exec("DROP INDEX idx_sessions_exits");
         db.exec(
             "INSERT INTO parking_sessions (ticket_number, vehicle_type, entered_at, amount) "
             "VALUES ('PGA-000001', 'MOTO', '2025-03-14T08:00:00.000', 100)");
@@ -450,7 +451,7 @@ void TestParkDatabase::migratedFileGainsSpeedIndexesOnce() {
     int schemaVersion = 0;
     {
         auto db = openParkDatabase(path);
-        QCOMPARE(names(*db, "index").size(), 6);
+        QCOMPARE(names(*db, "index").size(), 7);
         QCOMPARE(db->execAndGet("SELECT COUNT(*) FROM parking_sessions").getInt(), 1);
         schemaVersion = intPragma(*db, "schema_version");
     }
@@ -487,6 +488,7 @@ void TestParkDatabase::speedIndexesAfterEveryOpening() {
             db.exec("DROP INDEX idx_sessions_ticket_nocase");
             db.exec("DROP INDEX idx_sessions_open");
             db.exec("DROP INDEX idx_sessions_figures");
+            db.exec("DROP INDEX idx_sessions_exits");
         }
         db.exec("PRAGMA user_version = " + std::to_string(stamp));
     }
@@ -495,8 +497,8 @@ void TestParkDatabase::speedIndexesAfterEveryOpening() {
     QVERIFY_THROWS_NO_EXCEPTION(db = openParkDatabase(path));
     QCOMPARE(intPragma(*db, "user_version"), 2);
     const QStringList indexes = names(*db, "index");
-    for (const char* index :
-         {"idx_sessions_ticket_nocase", "idx_sessions_open", "idx_sessions_figures"}) {
+    for (const char* index : {"idx_sessions_ticket_nocase", "idx_sessions_open",
+                              "idx_sessions_figures", "idx_sessions_exits"}) {
         QVERIFY2(indexes.contains(QLatin1String(index)), index);
     }
 

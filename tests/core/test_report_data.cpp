@@ -45,9 +45,9 @@ struct TwoParkings {
     }
 
     void enter(const Parking& parking, const char* when, Money price,
-               VehicleType type = VehicleType::moto) {
+               VehicleType type = VehicleType::moto, std::optional<QString> by = std::nullopt) {
         ParkSessionStore store(*data.db, parking, controller->deviceId(), QStringLiteral("A"),
-                               std::nullopt);
+                               std::move(by));
         ParkingSession s;
         s.enteredAt = at(when);
         s.price = price;
@@ -204,6 +204,35 @@ private slots:
         QCOMPARE(past.byTypeYear,
                  (TypeSplit{{VehicleType::voiture, point("2024-01-01", 1, 9000)}}));
         QCOMPARE(past.byTypeMonth, all.byTypeMonth);
+    }
+
+    void splitsTheStaysByUser() {
+        TwoParkings f;
+        const auto moto = VehicleType::moto;
+        const QString koffi = QStringLiteral("Koffi");
+        const QString ama = QStringLiteral("Ama");
+        f.enter(f.first, "2025-03-14T00:00:00.000", 200, moto, koffi);
+        f.enter(f.first, "2025-03-14T17:59:00.000", 500, moto, koffi);
+        f.enter(f.first, "2025-03-14T12:00:00.000", 300, moto, ama);
+        // Yesterday's last millisecond and the first of the month: the month only.
+        f.enter(f.first, "2025-03-13T23:59:59.999", 1000, moto, ama);
+        f.enter(f.first, "2025-03-01T00:00:00.000", 100, moto, koffi);
+        // February, and a stay recorded by nobody.
+        f.enter(f.first, "2025-02-28T23:59:59.999", 4000, moto, koffi);
+        f.enter(f.first, "2025-03-02T08:00:00.000", 50);
+        // The other parking counts only with every parking.
+        f.enter(f.second, "2025-03-14T09:00:00.000", 700, moto, koffi);
+
+        const ReportData one = f.load(false, 2025);
+        QCOMPARE(one.byGuardToday,
+                 (std::vector<GuardTakings>{{koffi, 2, 0, 700}, {ama, 1, 0, 300}}));
+        QCOMPARE(one.byGuardMonth,
+                 (std::vector<GuardTakings>{
+                     {ama, 2, 0, 1300}, {koffi, 3, 0, 800}, {QString(), 1, 0, 50}}));
+        const ReportData all = f.load(true, 2025);
+        QCOMPARE(all.byGuardToday,
+                 (std::vector<GuardTakings>{{koffi, 3, 0, 1400}, {ama, 1, 0, 300}}));
+        QCOMPARE(all.byGuardMonth.front(), (GuardTakings{koffi, 4, 0, 1500}));
     }
 
     void everyParkingWithoutParkingsIsEmpty() {

@@ -14,6 +14,8 @@
 #include "support/beside_message.h"
 #include "support/page_window.h"
 #include "tickets/ticket_qr.h"
+#include "tickets/ticket_sheet.h"
+#include "tickets/ticket_view.h"
 #include "ui/message_bar.h"
 #include "ui/segmented_choice.h"
 
@@ -368,7 +370,8 @@ private slots:
             return coveredBy(MessageBar::current(screen),
                              {key<QAbstractButton>(screen, "finish-no-print"),
                               key<QAbstractButton>(screen, "print-secondary"),
-                              key<QAbstractButton>(screen, "reprint-client")});
+                              key<QAbstractButton>(screen, "reprint-client"),
+                              key<QAbstractButton>(screen, "show-ticket")});
         };
         QTRY_VERIFY2(covered().isEmpty(), qPrintable(covered()));
         // A click of the mouse at "Terminer", through the window, reaches it.
@@ -396,13 +399,72 @@ private slots:
         QCOMPARE(textOf(screen, "client-status"), QStringLiteral("Ticket client non imprimé"));
         QCOMPARE(textOf(screen, "client-line"), QStringLiteral("PCA-000001-C · 300 FCFA"));
         QVERIFY(key<QWidget>(screen, "reprint-client")->isVisible());
+        QVERIFY(key<QWidget>(screen, "show-ticket")->isVisible());
 
         QCoro::waitFor(f.app.side->printer.select(kPos58));
         click(screen, "reprint-client");
         QTRY_VERIFY(screen->clientPrinted());
         QCOMPARE(textOf(screen, "client-status"), QStringLiteral("Ticket client imprimé"));
         QVERIFY(!key<QWidget>(screen, "reprint-client")->isVisible());
+        // Printed at last: the paper ticket is the customer's, not the screen.
+        QVERIFY(!key<QWidget>(screen, "show-ticket")->isVisible());
         QCOMPARE(f.api->written.size(), std::size_t(1));
+        QCOMPARE(f.storedCount(), 1);
+    }
+
+    void ticketOnScreenWhenTheClientTicketWasNotPrinted_data() {
+        QTest::addColumn<bool>("printerChosen");
+        QTest::addColumn<int>("refusedWrites");
+        QTest::addColumn<bool>("offered");
+        QTest::newRow("printed") << true << 0 << false;
+        QTest::newRow("no printer chosen") << false << 0 << true;
+        QTest::newRow("the printer refuses the job") << true << 2 << true;
+    }
+    // "Afficher le ticket" appears only when the client ticket did not print, and opens,
+    // from the keyboard, the client ticket of the stay just saved.
+    void ticketOnScreenWhenTheClientTicketWasNotPrinted() {
+        QFETCH(bool, printerChosen);
+        QFETCH(int, refusedWrites);
+        QFETCH(bool, offered);
+        EntryFixture f(true, printerChosen);
+        f.api->writes.assign(static_cast<std::size_t>(refusedWrites), false);
+        f.app.clock.set(at("2025-03-14T09:30:00.000"));
+        VehicleEntryScreen* screen = f.open(VehicleType::moto);
+        QSignalSpy done(screen, &VehicleEntryScreen::clientPrintDone);
+        click(screen, "helmet-1");
+        QTest::keyClicks(key<QLineEdit>(screen, "plate-field"), "11AB2345");
+        click(screen, "save-print");
+        QTRY_COMPARE(done.count(), 1);
+        QCOMPARE(screen->clientPrinted(), !offered);
+        QCOMPARE(screen->clientPrintFailed(), offered);
+        auto* show = key<QPushButton>(screen, "show-ticket");
+        QVERIFY(show != nullptr);
+        QCOMPARE(show->isVisible(), offered);
+        if (!offered) {
+            return;
+        }
+        QCOMPARE(show->text(), QStringLiteral("Afficher le ticket"));
+        QVERIFY(show->focusPolicy() & Qt::TabFocus);
+        show->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(show, Qt::Key_Return);
+
+        TicketSheet* sheet = nullptr;
+        QTRY_VERIFY((sheet = f.window->frame.findChild<TicketSheet*>()) != nullptr);
+        const std::optional<ParkingSession> saved = f.stored(QStringLiteral("PCA-000001"));
+        QVERIFY(saved.has_value());
+        const TicketDocument expected =
+            TicketBuilder(f.app.controller->activeParking()->toSettings()).buildClient(*saved);
+        QCOMPARE(sheet->ticket()->document().number, QStringLiteral("PCA-000001-C"));
+        QCOMPARE(sheet->ticket()->document(), expected);
+        QCOMPARE(sheet->ticket()->paper(), f.app.side->printer.paper());
+        QCOMPARE(key<QLabel>(&f.window->frame, "sheet-title")->text(),
+                 QStringLiteral("Ticket client"));
+        // "Fermer" holds the keyboard; the result card is there again after it.
+        auto* close = key<QPushButton>(sheet, "ticket-close");
+        QTRY_COMPARE(QApplication::focusWidget(), close);
+        QTest::keyClick(close, Qt::Key_Return);
+        QTRY_VERIFY(f.window->frame.findChild<TicketSheet*>() == nullptr);
+        QVERIFY(key<QWidget>(screen, "phase2")->isVisible());
         QCOMPARE(f.storedCount(), 1);
     }
 
