@@ -120,7 +120,7 @@ HomeHeader::HomeHeader(AppController& controller, QWidget* parent)
     column->addWidget(m_figures);
 
     connect(&controller.printer(), &BluetoothThermalPrinter::updated, this,
-            guarded([this] { m_printerDot->setState(m_controller.printer().state()); }));
+            guarded([this] { showPrinter(); }));
     connect(&controller, &AppController::parkingsChanged, this, guarded([this] { showParking(); }));
     connect(&controller, &AppController::userChanged, this, guarded([this] { showUser(); }));
     connect(&controller, &AppController::statsChanged, this, guarded([this] { showFigures(); }));
@@ -134,8 +134,19 @@ bool HomeHeader::canPickParking() const {
 void HomeHeader::refresh() {
     showParking();
     showUser();
-    m_printerDot->setState(m_controller.printer().state());
+    showPrinter();
     showFigures();
+}
+
+void HomeHeader::showPrinter() {
+    const BluetoothThermalPrinter& printer = m_controller.printer();
+    m_printerDot->setState(printer.state());
+    m_printerDot->setFault(printer.fault());
+    // The dot lets the mouse through: the button tells the fault, to the eye and to a reader.
+    const QString text = printer.fault() ? QStringLiteral("Imprimante · ") + label(*printer.fault())
+                                         : QStringLiteral("Imprimante");
+    m_printer->setToolTip(text);
+    m_printer->setAccessibleName(text);
 }
 
 void HomeHeader::showParking() {

@@ -40,6 +40,7 @@ private:
     void showUser();
     void showPicker();
     void showFigures();
+    void showPrinter();
 
     AppController& m_controller;
     PressableScale* m_nameBlock;

@@ -17,6 +17,8 @@ const QString kPermissionRefused = QStringLiteral(
     "Autorisation Bluetooth refusée. Autorisez « Appareils à proximité » pour TAMBELIO.");
 const QString kBluetoothOff =
     QStringLiteral("Le Bluetooth est désactivé. Activez-le puis réessayez.");
+const QString kPaperEnd =
+    QStringLiteral("Plus de papier dans l'imprimante. Rechargez le rouleau puis réessayez.");
 const QString kInterrupted =
     QStringLiteral("Impression interrompue. Vérifiez le papier et la batterie.");
 
@@ -33,12 +35,10 @@ void requireAlive(const QPointer<BluetoothThermalPrinter>& self) {
     }
 }
 
-// Waits for a connection attempt started by load(); its failure is the state, not an error.
-QCoro::Task<void> connectQuietly(BluetoothThermalPrinter* printer) {
-    try {
-        co_await printer->ensureConnected();
-    } catch (...) {
-    }
+constexpr std::chrono::milliseconds kCheckPoll{20};
+
+bool isOpen(PrinterState state) {
+    return state == PrinterState::connected || state == PrinterState::printing;
 }
 
 }  // namespace
@@ -56,7 +56,57 @@ QString BluetoothThermalPrinter::key(const char* suffix) const {
 
 void BluetoothThermalPrinter::set(PrinterState state) {
     m_state = state;
+    // A fault belongs to the connection it was read on.
+    if (!isOpen(state)) {
+        m_fault.reset();
+        m_outOfPaper = false;
+    }
     emit updated();
+}
+
+// Waits for a connection attempt started by load(); its failure is the state, not an error.
+QCoro::Task<void> BluetoothThermalPrinter::connectAndCheck() {
+    try {
+        co_await ensureConnected();
+        co_await checkStatus();
+    } catch (...) {
+    }
+}
+
+QCoro::Task<void> BluetoothThermalPrinter::checkStatus() {
+    const QPointer<BluetoothThermalPrinter> self(this);
+    const std::shared_ptr<BluetoothPrinterApi> api = m_api;
+    while (m_checking) {
+        co_await QCoro::sleepFor(kCheckPoll);
+        requireAlive(self);
+    }
+    // Asking a serial printer in the middle of a job would put the request inside the job.
+    if (!m_device || m_state != PrinterState::connected) {
+        co_return;
+    }
+    const QString address = m_device->address;
+    m_checking = true;
+    PrinterStatus status;
+    try {
+        status = co_await api->status();
+    } catch (...) {
+        if (self) {
+            m_checking = false;
+        }
+        throw;
+    }
+    requireAlive(self);
+    m_checking = false;
+    // The printer may have been forgotten, changed or lost meanwhile.
+    if (!m_device || m_device->address != address || !isOpen(m_state)) {
+        co_return;
+    }
+    const std::optional<PrinterFault> fault = status.known ? status.fault : std::nullopt;
+    m_outOfPaper = status.live && fault == PrinterFault::paperEnd;
+    if (fault != m_fault) {
+        m_fault = fault;
+        emit updated();
+    }
 }
 
 QCoro::Task<void> BluetoothThermalPrinter::load() {
@@ -72,7 +122,7 @@ QCoro::Task<void> BluetoothThermalPrinter::load() {
                         address.toString()};
     set(PrinterState::disconnected);
     // Started, not waited for: a printer that is off must not hold the start.
-    connectQuietly(this);
+    connectAndCheck();
 }
 
 QCoro::Task<void> BluetoothThermalPrinter::checkBluetooth() {
@@ -151,6 +201,7 @@ QCoro::Task<void> BluetoothThermalPrinter::select(BtDevice device) {
     requireAlive(self);
     set(PrinterState::disconnected);
     co_await ensureConnected();
+    co_await checkStatus();
 }
 
 QCoro::Task<void> BluetoothThermalPrinter::forget() {
@@ -187,6 +238,11 @@ QCoro::Task<void> BluetoothThermalPrinter::printTickets(std::vector<TicketDocume
     const QPointer<BluetoothThermalPrinter> self(this);
     const std::shared_ptr<BluetoothPrinterApi> api = m_api;
     co_await ensureConnected();
+    co_await checkStatus();
+    requireAlive(self);
+    if (m_outOfPaper) {
+        throw PrinterException(kPaperEnd);
+    }
     set(PrinterState::printing);
     std::exception_ptr failure;
     try {

@@ -33,6 +33,9 @@ public:
     ~BluetoothThermalPrinter() override;
 
     PrinterState state() const { return m_state; }
+    // What the connected printer last reported keeping it from printing; none when it is ready,
+    // cannot tell, or is not connected.
+    const std::optional<PrinterFault>& fault() const { return m_fault; }
     PaperWidth paper() const { return m_paper; }
     const std::optional<BtDevice>& device() const { return m_device; }
     BluetoothPrinterApi& api() const { return *m_api; }
@@ -49,7 +52,11 @@ public:
     // Removes the stored printer; the paper width stays.
     QCoro::Task<void> forget();
     void setPaper(PaperWidth paper);
-    // One job per ticket, in order; raises on the first ticket that cannot be printed.
+    // Asks the connected printer how it is (not while it prints); the answer becomes fault().
+    QCoro::Task<void> checkStatus();
+    // Asks first; a printer that answers that it is out of paper gets no job (a spooler keeps
+    // the job until the paper is back). One job per ticket, in order; raises on
+    // the first ticket that cannot be printed.
     QCoro::Task<void> printTickets(std::vector<TicketDocument> documents);
     // The same, giving the text to show when it fails instead of raising.
     QCoro::Task<std::optional<QString>> tryPrintTickets(std::vector<TicketDocument> documents);
@@ -64,6 +71,7 @@ signals:
 private:
     QCoro::Task<void> checkBluetooth();
     QCoro::Task<void> settleAfterJob();
+    QCoro::Task<void> connectAndCheck();
     void set(PrinterState state);
     QString key(const char* suffix) const;
 
@@ -75,6 +83,10 @@ private:
     std::optional<BtDevice> m_device;
     PaperWidth m_paper = PaperWidth::mm58;
     PrinterState m_state = PrinterState::notConfigured;
+    std::optional<PrinterFault> m_fault;
+    bool m_outOfPaper = false;  // the printer itself answered so, at the last check
+    // One status exchange at a time: two on one serial line would take each other's answers.
+    bool m_checking = false;
     std::chrono::milliseconds m_retryPause = kRetryPause;
 };
 

@@ -4,7 +4,9 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <memory>
+#include <optional>
 
 namespace tambelio {
 
@@ -62,7 +64,70 @@ Connection connectScheduler(std::chrono::milliseconds timeout) {
     return http;
 }
 
+struct IppDelete {
+    void operator()(ipp_t* ipp) const { ippDelete(ipp); }
+};
+using IppMessage = std::unique_ptr<ipp_t, IppDelete>;
+
+bool hasReason(const QStringList& reasons, QLatin1String keyword) {
+    // A reason may carry a severity suffix: "media-empty-error", "offline-report".
+    return std::any_of(reasons.begin(), reasons.end(),
+                       [keyword](const QString& reason) { return reason.startsWith(keyword); });
+}
+
 }  // namespace
+
+std::optional<PrinterFault> cupsFault(bool stopped, const QStringList& reasons) {
+    if (hasReason(reasons, QLatin1String("media-empty")) ||
+        hasReason(reasons, QLatin1String("media-needed"))) {
+        return PrinterFault::paperEnd;
+    }
+    if (hasReason(reasons, QLatin1String("cover-open")) ||
+        hasReason(reasons, QLatin1String("door-open"))) {
+        return PrinterFault::coverOpen;
+    }
+    if (hasReason(reasons, QLatin1String("offline")) ||
+        hasReason(reasons, QLatin1String("shutdown"))) {
+        return PrinterFault::offline;
+    }
+    if (stopped || hasReason(reasons, QLatin1String("paused"))) {
+        return PrinterFault::stopped;
+    }
+    return std::nullopt;
+}
+
+PrinterStatus cupsPrinterStatus(const QString& printerName, std::chrono::milliseconds timeout) {
+    const SigpipeBlocked guard;
+    const Connection http = connectScheduler(timeout);
+    if (!http) {
+        return PrinterStatus::unknown();
+    }
+    // The queue name percent-encoded into the URI, as libcups itself builds it.
+    char uri[HTTP_MAX_URI];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0,
+                     "/printers/%s", printerName.toUtf8().constData());
+    ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+    static const char* const kWanted[] = {"printer-state", "printer-state-reasons"};
+    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2, nullptr,
+                  kWanted);
+    // cupsDoRequest takes the request and frees it.
+    const IppMessage response(cupsDoRequest(http.get(), request, "/"));
+    if (!response || ippGetStatusCode(response.get()) > IPP_STATUS_OK_CONFLICTING) {
+        return PrinterStatus::unknown();
+    }
+    ipp_attribute_t* state = ippFindAttribute(response.get(), "printer-state", IPP_TAG_ENUM);
+    const bool stopped = state != nullptr && ippGetInteger(state, 0) == IPP_PSTATE_STOPPED;
+    QStringList reasons;
+    if (ipp_attribute_t* found =
+            ippFindAttribute(response.get(), "printer-state-reasons", IPP_TAG_KEYWORD)) {
+        for (int i = 0; i < ippGetCount(found); ++i) {
+            reasons << QString::fromUtf8(ippGetString(found, i, nullptr));
+        }
+    }
+    const std::optional<PrinterFault> fault = cupsFault(stopped, reasons);
+    return fault ? PrinterStatus::faulty(*fault) : PrinterStatus::ready();
+}
 
 QStringList cupsPrinterNames(std::chrono::milliseconds timeout) {
     const SigpipeBlocked guard;

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "tickets/cups_printing.h"
+#include "tickets/escpos_status.h"
 #include "tickets/printer_devices.h"
 #include "tickets/serial_port.h"
 
@@ -104,6 +105,33 @@ QCoro::Task<bool> LinuxPrinterApi::write(QByteArray bytes) {
         runBlocking<bool>([name, job, timeout] { return cupsRawPrint(name, job, timeout); },
                           m_options.spoolerTimeout, false);
     co_return co_await std::move(spoolerJob);
+}
+
+QCoro::Task<PrinterStatus> LinuxPrinterApi::status() {
+    if (m_openDevice.isEmpty()) {
+        co_return PrinterStatus::unknown();
+    }
+    const QString serial = QString::fromLatin1(kSerialPrefix);
+    if (m_openDevice.startsWith(serial)) {
+        const QString path = m_openDevice.mid(serial.size());
+        const auto wait = m_options.statusAnswerWait;
+        // The request's own write and the answer are each bounded by `wait`.
+        auto ask = runBlocking<PrinterStatus>(
+            [path, wait] {
+                const std::optional<QByteArray> answer =
+                    serialExchange(path, escPosStatusRequest(), escPosStatusComplete, wait);
+                return answer ? escPosStatusFromAnswer(*answer) : PrinterStatus::unknown();
+            },
+            wait * 2 + std::chrono::seconds(1),
+            PrinterStatus::faulty(PrinterFault::noAnswer, true));
+        co_return co_await std::move(ask);
+    }
+    const QString name = m_openDevice.mid(QString::fromLatin1(kSpoolerPrefix).size());
+    const auto timeout = workerTimeout(m_options.spoolerTimeout);
+    auto ask =
+        runBlocking<PrinterStatus>([name, timeout] { return cupsPrinterStatus(name, timeout); },
+                                   m_options.spoolerTimeout, PrinterStatus::unknown());
+    co_return co_await std::move(ask);
 }
 
 }  // namespace tambelio

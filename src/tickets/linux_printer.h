@@ -18,6 +18,8 @@ struct LinuxPrinterOptions {
     std::chrono::milliseconds serialStallTimeout{5000};
     // Last resort for a serial job: long enough for a slow port that keeps moving.
     std::chrono::milliseconds serialJobTimeout{120000};
+    // A serial printer that has not answered the status request by then does not answer.
+    std::chrono::milliseconds statusAnswerWait{500};
 };
 
 // The printer back-end on Linux: CUPS queues ("printer:" + queue name) and tty nodes ("com:" +
@@ -34,6 +36,8 @@ public:
     QCoro::Task<bool> isConnected() override;
     QCoro::Task<bool> disconnect() override;
     QCoro::Task<bool> write(QByteArray bytes) override;
+    // A queue: the scheduler's state and reasons. A tty: the ESC/POS real-time status.
+    QCoro::Task<PrinterStatus> status() override;
 
 private:
     QCoro::Task<QStringList> printerNames() const;

@@ -3,7 +3,10 @@
 #include <QByteArray>
 #include <QCoroTask>
 #include <QString>
+#include <optional>
 #include <vector>
+
+#include "core/printer_state.h"
 
 namespace tambelio {
 
@@ -13,6 +16,22 @@ struct BtDevice {
     QString name;
     QString address;
     bool operator==(const BtDevice&) const = default;
+};
+
+// What a printer says of itself when asked. A back-end that cannot ask answers unknown.
+struct PrinterStatus {
+    bool known = false;
+    std::optional<PrinterFault> fault;  // none: ready
+    // The printer itself answered just now. A spooler's record may be older: it learns that
+    // the paper is back only when it next runs a job.
+    bool live = false;
+
+    static PrinterStatus unknown() { return {}; }
+    static PrinterStatus ready(bool live = false) { return {true, std::nullopt, live}; }
+    static PrinterStatus faulty(PrinterFault fault, bool live = false) {
+        return {true, fault, live};
+    }
+    bool operator==(const PrinterStatus&) const = default;
 };
 
 // What the printer service needs from the system. Every failure is a false answer or an
@@ -32,6 +51,8 @@ public:
     virtual QCoro::Task<bool> disconnect() = 0;
     // True when every byte was accepted by the open device.
     virtual QCoro::Task<bool> write(QByteArray bytes) = 0;
+    // Asks the open device how it is; unknown when there is none or it cannot be asked.
+    virtual QCoro::Task<PrinterStatus> status() { co_return PrinterStatus::unknown(); }
 };
 
 }  // namespace tambelio

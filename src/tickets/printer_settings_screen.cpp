@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <functional>
@@ -198,6 +199,8 @@ PrinterSettingsScreen::PrinterSettingsScreen(BluetoothThermalPrinter& printer, Q
     connect(&m_printer, &BluetoothThermalPrinter::updated, this, guarded([this] { refresh(); }));
     refresh();
     detach(scan());
+    // Opening the printer's settings is when its state matters: asked again now.
+    detach(m_printer.checkStatus());
 }
 
 PrinterSettingsScreen::~PrinterSettingsScreen() = default;
@@ -317,10 +320,24 @@ void PrinterSettingsScreen::refresh() {
     const std::optional<BtDevice>& device = m_printer.device();
     const PrinterState state = m_printer.state();
 
+    // A fault is shown while connected; printing keeps "Impression…".
+    const std::optional<PrinterFault> fault =
+        state == PrinterState::connected ? m_printer.fault() : std::nullopt;
+
     m_dot->setState(state);
+    m_dot->setFault(fault);
     m_activeName->setText(device ? displayName(*device) : QStringLiteral("Aucune imprimante"));
-    m_activeSubtitle->setText(device ? stateSubtitle(state)
-                                     : QStringLiteral("Choisissez-en une ci-dessous"));
+    QString subtitle = QStringLiteral("Choisissez-en une ci-dessous");
+    if (device) {
+        subtitle = fault ? label(*fault) : stateSubtitle(state);
+    }
+    m_activeSubtitle->setText(subtitle);
+    // Red by the theme: a colour set by hand would be undone when the style polishes again.
+    if (m_activeSubtitle->property("fault").toBool() != fault.has_value()) {
+        m_activeSubtitle->setProperty("fault", fault.has_value());
+        m_activeSubtitle->style()->unpolish(m_activeSubtitle);
+        m_activeSubtitle->style()->polish(m_activeSubtitle);
+    }
     m_forget->setVisible(device.has_value());
     // Forgetting in the middle of a selection or a print would leave the service connected
     // without a printer.

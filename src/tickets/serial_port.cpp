@@ -36,6 +36,73 @@ bool hasUart(const QString& sysfsRoot, const QString& node) {
     return ok && value != 0;
 }
 
+using SteadyClock = std::chrono::steady_clock;
+
+int millisecondsUntil(SteadyClock::time_point deadline) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now());
+    return static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
+}
+
+// Every byte of `bytes` out by `deadline`, waiting only in bounded polls.
+bool writeAllBy(int fd, const QByteArray& bytes, SteadyClock::time_point deadline) {
+    qsizetype written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n =
+            ::write(fd, bytes.constData() + written, static_cast<size_t>(bytes.size() - written));
+        if (n > 0) {
+            written += n;
+            continue;
+        }
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+            return false;
+        }
+        pollfd ready{fd, POLLOUT, 0};
+        const int polled = ::poll(&ready, 1, millisecondsUntil(deadline));
+        if (polled < 0 && errno == EINTR) {
+            continue;
+        }
+        if (polled <= 0 || (ready.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Reads into `received` until `complete` holds, the line hangs up or `deadline` passes.
+void readUntil(int fd, QByteArray& received, const std::function<bool(const QByteArray&)>& complete,
+               SteadyClock::time_point deadline) {
+    while (!complete(received)) {
+        char buffer[64];
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n > 0) {
+            received.append(buffer, n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+            return;
+        }
+        const int left = millisecondsUntil(deadline);
+        if (left <= 0) {
+            return;
+        }
+        pollfd ready{fd, POLLIN, 0};
+        const int polled = ::poll(&ready, 1, left);
+        if (polled < 0 && errno == EINTR) {
+            continue;
+        }
+        if (polled <= 0 || (ready.revents & POLLIN) == 0) {
+            return;
+        }
+    }
+}
+
 }  // namespace
 
 bool isCharacterDevice(const QString& path) {
@@ -123,6 +190,42 @@ bool serialWrite(const QString& path, const QByteArray& bytes,
     }
     ::close(fd);
     return complete;
+}
+
+std::optional<QByteArray> serialExchange(const QString& path, const QByteArray& request,
+                                         const std::function<bool(const QByteArray&)>& complete,
+                                         std::chrono::milliseconds answerWait) {
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return QByteArray();
+    }
+    termios saved{};
+    if (::tcgetattr(fd, &saved) != 0) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    // Raw for the exchange: no echo of the answer, no byte taken as a line end or a signal.
+    termios raw = saved;
+    raw.c_iflag &=
+        ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+    raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    raw.c_cc[VMIN] = 0;
+    raw.c_cc[VTIME] = 0;
+    QByteArray received;
+    if (::tcsetattr(fd, TCSANOW, &raw) == 0) {
+        // Bytes that came before the request are not its answer.
+        ::tcflush(fd, TCIFLUSH);
+        if (writeAllBy(fd, request, SteadyClock::now() + answerWait)) {
+            readUntil(fd, received, complete, SteadyClock::now() + answerWait);
+        }
+    }
+    // Nothing left queued, so that close() does not wait for a port that never drains.
+    ::tcflush(fd, TCIOFLUSH);
+    ::tcsetattr(fd, TCSANOW, &saved);
+    ::close(fd);
+    return received;
 }
 
 }  // namespace tambelio

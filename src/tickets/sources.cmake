@@ -2,6 +2,7 @@
 target_sources(tambelio_core PRIVATE
     tickets/bluetooth_printer.cpp
     tickets/escpos.cpp
+    tickets/escpos_status.cpp
     tickets/paper_width.cpp
     tickets/printer_ascii.cpp
     tickets/printer_devices.cpp

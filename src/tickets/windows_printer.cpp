@@ -4,11 +4,8 @@
 #include <QProcess>
 
 #include "core/blocking_call.h"
+#include "tickets/escpos_status.h"
 #include "tickets/printer_devices.h"
-
-#ifdef Q_OS_WIN
-#include "tickets/windows_printer_win32.h"
-#endif
 
 namespace tambelio {
 
@@ -57,13 +54,44 @@ WindowsPrinterSystem windowsPrinterSystem() {
     system.comWrite = [](QString port, QByteArray bytes) {
         return win32::comWrite(port.toStdWString(), bytesOf(bytes));
     };
+    system.printerCondition = [](QString name) {
+        return win32::printerCondition(name.toStdWString());
+    };
+    system.comExchange = [](QString port, QByteArray request) {
+        // Two answers at most, one per request.
+        const std::vector<std::uint8_t> answer =
+            win32::comExchange(port.toStdWString(), bytesOf(request), 2,
+                               static_cast<unsigned>(WindowsPrinterApi::kStatusAnswerWait.count()));
+        return QByteArray(reinterpret_cast<const char*>(answer.data()),
+                          static_cast<qsizetype>(answer.size()));
+    };
 #else
     system.printerNames = [] { return QStringList(); };
     system.rawPrint = [](QString, QByteArray) { return false; };
     system.comWrite = [](QString, QByteArray) { return false; };
+    system.printerCondition = [](QString) { return win32::SpoolerCondition::unknown; };
 #endif
     system.serialCommQuery = runSerialCommQuery;
     return system;
+}
+
+PrinterStatus spoolerStatus(win32::SpoolerCondition condition) {
+    switch (condition) {
+        case win32::SpoolerCondition::unknown:
+            return PrinterStatus::unknown();
+        case win32::SpoolerCondition::ready:
+            return PrinterStatus::ready();
+        case win32::SpoolerCondition::paperOut:
+            return PrinterStatus::faulty(PrinterFault::paperEnd);
+        case win32::SpoolerCondition::doorOpen:
+            return PrinterStatus::faulty(PrinterFault::coverOpen);
+        case win32::SpoolerCondition::offline:
+            return PrinterStatus::faulty(PrinterFault::offline);
+        case win32::SpoolerCondition::paused:
+        case win32::SpoolerCondition::error:
+            return PrinterStatus::faulty(PrinterFault::stopped);
+    }
+    return PrinterStatus::unknown();
 }
 
 WindowsPrinterApi::WindowsPrinterApi(WindowsPrinterSystem system) : m_system(std::move(system)) {
@@ -135,6 +163,34 @@ QCoro::Task<bool> WindowsPrinterApi::write(QByteArray bytes) {
     auto job = runBlocking<bool>(std::move(call), kCallLimit, false);
     const bool written = co_await std::move(job);
     co_return written;
+}
+
+QCoro::Task<PrinterStatus> WindowsPrinterApi::status() {
+    if (!m_open) {
+        co_return PrinterStatus::unknown();
+    }
+    if (m_open->startsWith(kSerial)) {
+        if (!m_system.comExchange) {
+            co_return PrinterStatus::unknown();
+        }
+        auto ask = runBlocking<PrinterStatus>(
+            [exchange = m_system.comExchange, port = m_open->mid(kSerial.size())] {
+                return escPosStatusFromAnswer(exchange(port, escPosStatusRequest()));
+            },
+            kStatusAnswerWait * 2 + std::chrono::seconds(1),
+            PrinterStatus::faulty(PrinterFault::noAnswer, true));
+        co_return co_await std::move(ask);
+    }
+    if (!m_system.printerCondition) {
+        co_return PrinterStatus::unknown();
+    }
+    auto ask = runBlocking<win32::SpoolerCondition>(
+        [read = m_system.printerCondition, name = m_open->mid(kSpooler.size())] {
+            return read(name);
+        },
+        kCallLimit, win32::SpoolerCondition::unknown);
+    const win32::SpoolerCondition condition = co_await std::move(ask);
+    co_return spoolerStatus(condition);
 }
 
 }  // namespace tambelio

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "tickets/printer_api.h"
+#include "tickets/windows_printer_win32.h"
 
 namespace tambelio {
 
@@ -16,9 +17,17 @@ struct WindowsPrinterSystem {
     std::function<QStringList()> printerNames;
     std::function<bool(QString printerName, QByteArray bytes)> rawPrint;
     std::function<bool(QString portName, QByteArray bytes)> comWrite;
+    // Sends a request to a COM port and returns what came back within the wait (empty: nothing
+    // or no port); blocks too. Unset: the port cannot be asked.
+    std::function<QByteArray(QString portName, QByteArray request)> comExchange;
+    // The spooler's condition of a printer; blocks too. Unset: unknown.
+    std::function<win32::SpoolerCondition(QString printerName)> printerCondition;
     // The output of `reg query HKLM\HARDWARE\DEVICEMAP\SERIALCOMM`, "" when it cannot run.
     std::function<QCoro::Task<QString>()> serialCommQuery;
 };
+
+// What a spooler condition means for the ticket printer.
+PrinterStatus spoolerStatus(win32::SpoolerCondition condition);
 
 // The real calls (the spooler API and COM ports on Windows; no printer elsewhere).
 WindowsPrinterSystem windowsPrinterSystem();
@@ -30,6 +39,8 @@ QCoro::Task<QString> runSerialCommQuery();
 class WindowsPrinterApi : public BluetoothPrinterApi {
 public:
     static constexpr std::chrono::seconds kCallLimit{30};
+    // A serial printer that has not answered the status request by then does not answer.
+    static constexpr std::chrono::milliseconds kStatusAnswerWait{500};
 
     explicit WindowsPrinterApi(WindowsPrinterSystem system = windowsPrinterSystem());
 
@@ -39,6 +50,8 @@ public:
     QCoro::Task<bool> isConnected() override;
     QCoro::Task<bool> disconnect() override;
     QCoro::Task<bool> write(QByteArray bytes) override;
+    // A spooler printer: its condition in the spooler. A COM port: the ESC/POS real-time status.
+    QCoro::Task<PrinterStatus> status() override;
 
     const std::optional<QString>& openDevice() const { return m_open; }
 

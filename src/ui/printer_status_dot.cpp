@@ -33,6 +33,20 @@ QColor PrinterStatusDot::colorFor(PrinterState state) {
     return QColor::fromRgb(colors::kDanger);
 }
 
+QColor PrinterStatusDot::colorFor(PrinterState state, const std::optional<PrinterFault>& fault) {
+    return fault ? QColor::fromRgb(colors::kDanger) : colorFor(state);
+}
+
+void PrinterStatusDot::setFault(const std::optional<PrinterFault>& fault) {
+    if (fault != m_fault) {
+        m_fault = fault;
+        const QString text = fault ? label(*fault) : QString();
+        setToolTip(text);
+        setAccessibleDescription(text);
+        update();
+    }
+}
+
 void PrinterStatusDot::setState(PrinterState state) {
     if (state != m_state) {
         m_state = state;
@@ -63,7 +77,7 @@ void PrinterStatusDot::paintEvent(QPaintEvent*) {
     painter.setPen(Qt::NoPen);
     painter.setBrush(Qt::white);
     painter.drawEllipse(dotRect());
-    painter.setBrush(colorFor(m_state));
+    painter.setBrush(colorFor(m_state, m_fault));
     painter.drawEllipse(dotRect().adjusted(kRim, kRim, -kRim, -kRim));
 }
 

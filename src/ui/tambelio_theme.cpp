@@ -381,6 +381,7 @@ QLabel[role="title"] { font-size: 26px; font-weight: 800; }
 QLabel[role="subtitle"] { font-size: 14px; }
 QLabel[role="error"] { font-size: 14px; font-weight: 600; }
 QLabel[role="hint"] { font-size: 14px; }
+QLabel#printer-active-subtitle[fault="true"] { color: @dangerText; }
 QLabel[errorBox="true"] { color: @dangerText; background: @errorWash; border: 1px solid #FECACA;
                          border-radius: 12px; padding: 10px 12px; font-size: 13px; font-weight: 600; }
 /* By name: these must win over the white text of gradient pages. */

@@ -28,12 +28,15 @@
 #include "ui/kpi_tile.h"
 #include "ui/message_bar.h"
 #include "ui/page_navigator.h"
+#include "ui/printer_status_dot.h"
 #include "ui/session_tile.h"
 #include "ui/tambelio_theme.h"
 
 using namespace tambelio;
 using namespace tambelio::testing;
 using namespace std::chrono_literals;
+
+Q_DECLARE_METATYPE(std::optional<tambelio::PrinterFault>)
 
 namespace {
 
@@ -509,6 +512,48 @@ private slots:
         QTRY_VERIFY(qobject_cast<TicketScanScreen*>(f.navigator()->top()) != nullptr);
         QVERIFY(f.navigator()->top()->goBack());
         QTRY_COMPARE(f.app.controller->revision(), before + 1);
+    }
+
+    // What the printer reports shows on the header's dot: red, and said by the printer
+    // button's tool tip and accessible name; a ready printer keeps the plain "Imprimante".
+    void printerDotTellsTheFault_data() {
+        QTest::addColumn<std::optional<PrinterFault>>("fault");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("ready") << std::optional<PrinterFault>() << QString();
+        for (const PrinterFaultInfo& info : kPrinterFaults) {
+            const QString text = QString::fromUtf16(info.label);
+            QTest::newRow(qPrintable(text)) << std::optional(info.value) << text;
+        }
+    }
+
+    void printerDotTellsTheFault() {
+        QFETCH(std::optional<PrinterFault>, fault);
+        QFETCH(QString, text);
+        HomeFixture f;
+        auto& api = dynamic_cast<ScriptedPrinterApi&>(f.app.side->printer.api());
+        api.statuses = {fault ? PrinterStatus::faulty(*fault) : PrinterStatus::ready()};
+
+        QCoro::waitFor(f.app.side->printer.checkStatus());
+
+        HomeScreen* home = f.home();
+        auto* dot = child<PrinterStatusDot>(home, QStringLiteral("home-printer-dot"));
+        auto* button = child<QToolButton>(home, QStringLiteral("home-printer"));
+        QCOMPARE(dot->state(), PrinterState::connected);
+        QCOMPARE(dot->fault(), fault);
+        QCOMPARE(dot->toolTip(), text);
+        const QString expected =
+            fault ? QStringLiteral("Imprimante · ") + text : QStringLiteral("Imprimante");
+        QCOMPARE(button->toolTip(), expected);
+        QCOMPARE(button->accessibleName(), expected);
+        const QColor colour = QColor::fromRgb(fault ? colors::kDanger : colors::kSuccess);
+        QCOMPARE(PrinterStatusDot::colorFor(dot->state(), dot->fault()), colour);
+        const QImage shot = dot->grab().toImage();
+        const QPoint centre = (dot->dotRect().center() * shot.devicePixelRatio()).toPoint();
+        const QColor drawn = shot.pixelColor(centre);
+        QVERIFY2(std::abs(drawn.red() - colour.red()) <= 2 &&
+                     std::abs(drawn.green() - colour.green()) <= 2 &&
+                     std::abs(drawn.blue() - colour.blue()) <= 2,
+                 qPrintable(drawn.name()));
     }
 };
 

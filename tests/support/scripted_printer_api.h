@@ -11,9 +11,10 @@ namespace tambelio::testing {
 // A back-end that answers from scripts and records what it was asked. An empty script
 // answers with the default.
 struct ScriptedPrinterApi : BluetoothPrinterApi {
-    std::deque<bool> permissions;  // default true
-    std::deque<bool> connects;     // default true
-    std::deque<bool> writes;       // default true
+    std::deque<bool> permissions;        // default true
+    std::deque<bool> connects;           // default true
+    std::deque<bool> writes;             // default true
+    std::deque<PrinterStatus> statuses;  // default unknown
     std::vector<BtDevice> devices;
     bool open = false;
     // Called after each write with the number of writes so far (the printer may vanish).
@@ -52,6 +53,15 @@ struct ScriptedPrinterApi : BluetoothPrinterApi {
         calls << QStringLiteral("disconnect");
         open = false;
         co_return true;
+    }
+    QCoro::Task<PrinterStatus> status() override {
+        calls << QStringLiteral("status");
+        if (statuses.empty()) {
+            co_return PrinterStatus::unknown();
+        }
+        const PrinterStatus answer = statuses.front();
+        statuses.pop_front();
+        co_return answer;
     }
     QCoro::Task<bool> write(QByteArray bytes) override {
         calls << QStringLiteral("write");

@@ -13,6 +13,7 @@
 #include <QLocalSocket>
 #include <QStandardPaths>
 #include <QTcpSocket>
+#include <vector>
 
 namespace tambelio::testing {
 
@@ -259,6 +260,39 @@ QString CupsScheduler::resume(const QString& name) {
 
 QString CupsScheduler::reject(const QString& name) {
     return run(QStringLiteral("cupsreject"), {name});
+}
+
+QString CupsScheduler::setStateReasons(const QString& name, const QStringList& reasons) {
+    const QByteArray socket = QFile::encodeName(socketPath());
+    http_t* http = httpConnect2(socket.constData(), 0, nullptr, AF_UNSPEC, HTTP_ENCRYPTION_NEVER, 1,
+                                kToolMs, nullptr);
+    if (http == nullptr) {
+        return QStringLiteral("cannot reach the scheduler on ") + socketPath();
+    }
+    char uri[HTTP_MAX_URI];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0,
+                     "/printers/%s", name.toUtf8().constData());
+    ipp_t* request = ippNewRequest(IPP_OP_CUPS_ADD_MODIFY_PRINTER);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+    std::vector<QByteArray> keywords;
+    for (const QString& reason : reasons) {
+        keywords.push_back(reason.toUtf8());
+    }
+    std::vector<const char*> values;
+    for (const QByteArray& keyword : keywords) {
+        values.push_back(keyword.constData());
+    }
+    ippAddStrings(request, IPP_TAG_PRINTER, IPP_TAG_KEYWORD, "printer-state-reasons",
+                  static_cast<int>(values.size()), nullptr, values.data());
+    ipp_t* response = cupsDoRequest(http, request, "/admin/");
+    const ipp_status_t status = cupsLastError();
+    ippDelete(response);
+    httpClose(http);
+    if (status > IPP_STATUS_OK_CONFLICTING) {
+        return QStringLiteral("CUPS-Add-Modify-Printer failed: ") +
+               QString::fromUtf8(cupsLastErrorString()) + u'\n' + errorLogTail(10);
+    }
+    return {};
 }
 
 QStringList CupsScheduler::pendingJobs(const QString& name) {

@@ -44,6 +44,9 @@ public:
     QString pause(const QString& name);
     QString resume(const QString& name);
     QString reject(const QString& name);
+    // Sets the queue's printer-state-reasons (CUPS-Add-Modify-Printer), as a printer's back-end
+    // reports them: "media-empty-error", "offline-report"…
+    QString setStateReasons(const QString& name, const QStringList& reasons);
     // Jobs not yet completed on the queue, one line each (lpstat -o).
     QStringList pendingJobs(const QString& name);
 

@@ -7,13 +7,20 @@
 
 #include <QCoroTask>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "answering_terminal.h"
+#include "core/errors.h"
 #include "cups_fixture.h"
+#include "printer_status_text.h"
 #include "ticket_fixtures.h"
+#include "tickets/bluetooth_printer.h"
 #include "tickets/escpos.h"
+#include "tickets/escpos_status.h"
 #include "tickets/linux_printer.h"
 #include "tickets/serial_port.h"
 
@@ -151,6 +158,32 @@ struct FakeDevices {
         return QStringLiteral("com:") + dev() + u'/' + name;
     }
 };
+
+// The text of the error a print ends with, "" when it succeeds.
+QCoro::Task<QString> failureOf(QCoro::Task<void> task) {
+    try {
+        co_await std::move(task);
+    } catch (const std::exception& e) {
+        co_return errorText(e);
+    }
+    co_return QString();
+}
+
+// The printer service on the Linux back-end, its preferences in a temporary file.
+struct PrinterService {
+    QTemporaryDir dir;
+    QSettings settings{dir.filePath(QStringLiteral("prefs.ini")), QSettings::IniFormat};
+    BluetoothThermalPrinter printer;
+
+    explicit PrinterService(const LinuxPrinterOptions& options)
+        : printer(std::make_unique<LinuxPrinterApi>(options), settings,
+                  [] { return LocalDateTime::fromParts(2025, 3, 14, 8, 5); }) {
+        printer.setRetryPause(10ms);
+    }
+};
+
+const QString kPaperEndFailure =
+    QStringLiteral("Plus de papier dans l'imprimante. Rechargez le rouleau puis réessayez.");
 
 }  // namespace
 
@@ -462,6 +495,179 @@ private slots:
         pty.close();  // the slave node disappears with its master
 
         QVERIFY(!QCoro::waitFor(api.write(clientTicketJob())));
+    }
+
+    // The answers of a real-time status exchange: DLE EOT 2 (offline cause), DLE EOT 4 (roll
+    // paper sensor); -1 stays silent.
+    void serialPrinterTellsItsState_data() {
+        QTest::addColumn<int>("offlineCause");
+        QTest::addColumn<int>("paperSensor");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("ready") << 0x12 << 0x12 << QStringLiteral("prête");
+        QTest::newRow("roll paper end") << 0x12 << 0x72 << QStringLiteral("Plus de papier");
+        QTest::newRow("paper-end stop") << 0x32 << 0x12 << QStringLiteral("Plus de papier");
+        QTest::newRow("cover open") << 0x16 << 0x12 << QStringLiteral("Capot ouvert");
+        QTest::newRow("paper end, cover open") << 0x36 << 0x72 << QStringLiteral("Plus de papier");
+        QTest::newRow("never answers") << -1 << -1 << QStringLiteral("L'imprimante ne répond pas");
+        // Bytes without the fixed bits of a status are line noise, not an answer.
+        QTest::newRow("noise") << 0xFF << 0x00 << QStringLiteral("L'imprimante ne répond pas");
+        QTest::newRow("echo of the request")
+            << 0x10 << 0x04 << QStringLiteral("L'imprimante ne répond pas");
+    }
+
+    void serialPrinterTellsItsState() {
+        QFETCH(int, offlineCause);
+        QFETCH(int, paperSensor);
+        QFETCH(QString, expected);
+        AnsweringTerminal printer;
+        QVERIFY2(printer.ok(), "no pseudo-terminal");
+        if (offlineCause >= 0) {
+            printer.answer(2, static_cast<char>(offlineCause));
+            printer.answer(4, static_cast<char>(paperSensor));
+        }
+        LinuxPrinterApi api(options());
+        QVERIFY(QCoro::waitFor(api.connect(printer.address())));
+
+        QElapsedTimer clock;
+        clock.start();
+        const PrinterStatus status = QCoro::waitFor(api.status());
+        const qint64 elapsed = clock.elapsed();
+
+        QCOMPARE(statusText(status), expected);
+        QCOMPARE(printer.received().toHex(' '), escPosStatusRequest().toHex(' '));
+        if (expected == QStringLiteral("L'imprimante ne répond pas")) {
+            QVERIFY2(elapsed >= 500, qPrintable(QString::number(elapsed)));
+        }
+    }
+
+    void notATerminalCannotTell() {
+        LinuxPrinterApi api(options());
+        QVERIFY(QCoro::waitFor(api.connect(QStringLiteral("com:/dev/null"))));
+        QCOMPARE(statusText(QCoro::waitFor(api.status())), QStringLiteral("inconnu"));
+    }
+
+    // The service asks before the job: a printer out of paper gets nothing but the request.
+    void serialJobFollowsTheAnswer_data() {
+        QTest::addColumn<int>("offlineCause");
+        QTest::addColumn<int>("paperSensor");
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<bool>("jobSent");
+        QTest::newRow("ready") << 0x12 << 0x12 << QString() << QString() << true;
+        QTest::newRow("paper end")
+            << 0x12 << 0x72 << QStringLiteral("Plus de papier") << kPaperEndFailure << false;
+        QTest::newRow("paper-end stop")
+            << 0x32 << 0x12 << QStringLiteral("Plus de papier") << kPaperEndFailure << false;
+        // Neither keeps the job: the printer may still take it.
+        QTest::newRow("cover open")
+            << 0x16 << 0x12 << QStringLiteral("Capot ouvert") << QString() << true;
+        QTest::newRow("never answers")
+            << -1 << -1 << QStringLiteral("L'imprimante ne répond pas") << QString() << true;
+    }
+
+    void serialJobFollowsTheAnswer() {
+        QFETCH(int, offlineCause);
+        QFETCH(int, paperSensor);
+        QFETCH(QString, fault);
+        QFETCH(QString, failure);
+        QFETCH(bool, jobSent);
+        AnsweringTerminal port;
+        QVERIFY2(port.ok(), "no pseudo-terminal");
+        if (offlineCause >= 0) {
+            port.answer(2, static_cast<char>(offlineCause));
+            port.answer(4, static_cast<char>(paperSensor));
+        }
+        PrinterService service(options());
+        QCoro::waitFor(service.printer.select(BtDevice{QStringLiteral("ttyUSB0"), port.address()}));
+        QCOMPARE(service.printer.state(), PrinterState::connected);
+        port.clear();
+
+        std::vector<TicketDocument> tickets{TicketBuilder(gareSettings()).buildClient(gareStay())};
+        QCOMPARE(QCoro::waitFor(failureOf(service.printer.printTickets(tickets))), failure);
+        const std::optional<PrinterFault> reported = service.printer.fault();
+        QCOMPARE(reported ? label(*reported) : QString(), fault);
+
+        const QByteArray request = escPosStatusRequest();
+        const QByteArray job = clientTicketJob();
+        if (jobSent) {
+            QTRY_COMPARE(port.received().size(), request.size() + job.size());
+            QCOMPARE(port.received().toHex(' '), (request + job).toHex(' '));
+        } else {
+            // Given time to arrive, nothing but the request came.
+            QTest::qWait(300);
+            QCOMPARE(port.received().toHex(' '), request.toHex(' '));
+        }
+    }
+
+    // The scheduler's own view of the queue: its state and the reasons its back-end reported.
+    void queueStateComesFromTheScheduler_data() {
+        QTest::addColumn<bool>("stop");
+        QTest::addColumn<QStringList>("reasons");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("idle") << false << QStringList() << QStringLiteral("prête");
+        QTest::newRow("stopped") << true << QStringList() << QStringLiteral("Imprimante arrêtée");
+        QTest::newRow("media empty") << false << QStringList{QStringLiteral("media-empty-error")}
+                                     << QStringLiteral("Plus de papier");
+        QTest::newRow("media needed")
+            << false << QStringList{QStringLiteral("media-needed-warning")}
+            << QStringLiteral("Plus de papier");
+        QTest::newRow("cover open") << false << QStringList{QStringLiteral("cover-open-report")}
+                                    << QStringLiteral("Capot ouvert");
+        QTest::newRow("door open") << false << QStringList{QStringLiteral("door-open-error")}
+                                   << QStringLiteral("Capot ouvert");
+        QTest::newRow("offline") << false << QStringList{QStringLiteral("offline-report")}
+                                 << QStringLiteral("Imprimante hors ligne");
+        QTest::newRow("stopped out of paper")
+            << true << QStringList{QStringLiteral("media-empty-error")}
+            << QStringLiteral("Plus de papier");
+        QTest::newRow("harmless reason")
+            << false << QStringList{QStringLiteral("toner-low-report")} << QStringLiteral("prête");
+    }
+
+    void queueStateComesFromTheScheduler() {
+        QFETCH(bool, stop);
+        QFETCH(QStringList, reasons);
+        QFETCH(QString, expected);
+        REQUIRE_CUPS();
+        const QString queue = QStringLiteral("Caisse-État");
+        ADD_QUEUE(queue);
+        if (stop) {
+            const QString paused = m_cups.pause(queue);
+            QVERIFY2(paused.isEmpty(), qPrintable(paused));
+        }
+        if (!reasons.isEmpty()) {
+            const QString set = m_cups.setStateReasons(queue, reasons);
+            QVERIFY2(set.isEmpty(), qPrintable(set));
+        }
+        LinuxPrinterApi api(options());
+        QVERIFY(QCoro::waitFor(api.connect(QStringLiteral("printer:") + queue)));
+
+        QCOMPARE(statusText(QCoro::waitFor(api.status())), expected);
+    }
+
+    // The scheduler learns that the paper is back only by running a job: it gets the job, and
+    // holds or prints it itself. The fault stays until the scheduler says otherwise.
+    void queueOutOfPaperStillTakesTheJob() {
+        REQUIRE_CUPS();
+        const QString queue = QStringLiteral("Caisse-Papier");
+        ADD_QUEUE(queue);
+        const QString set = m_cups.setStateReasons(queue, {QStringLiteral("media-empty-error")});
+        QVERIFY2(set.isEmpty(), qPrintable(set));
+        PrinterService service(options());
+        QCoro::waitFor(service.printer.select(spooler(queue)));
+        QCOMPARE(service.printer.fault(), std::optional(PrinterFault::paperEnd));
+
+        std::vector<TicketDocument> tickets{TicketBuilder(gareSettings()).buildClient(gareStay())};
+        QCOMPARE(QCoro::waitFor(failureOf(service.printer.printTickets(tickets))), QString());
+        QTRY_COMPARE_WITH_TIMEOUT(m_listener.jobs().size(), 1, kArrivalMs);
+        QCOMPARE(service.printer.fault(), std::optional(PrinterFault::paperEnd));
+
+        // Paper back in: the next print asks again.
+        const QString cleared = m_cups.setStateReasons(queue, {QStringLiteral("none")});
+        QVERIFY2(cleared.isEmpty(), qPrintable(cleared));
+        QCOMPARE(QCoro::waitFor(failureOf(service.printer.printTickets(tickets))), QString());
+        QCOMPARE(service.printer.fault(), std::nullopt);
+        QTRY_COMPARE_WITH_TIMEOUT(m_listener.jobs().size(), 2, kArrivalMs);
     }
 
     void stalledPortGivesUp() {

@@ -14,9 +14,17 @@
 using namespace tambelio;
 using namespace std::chrono_literals;
 
+Q_DECLARE_METATYPE(tambelio::PrinterStatus)
+
 namespace {
 
 const BtDevice kPos58{QStringLiteral("POS-58"), QStringLiteral("printer:POS-58")};
+const QString kPaperEnd =
+    QStringLiteral("Plus de papier dans l'imprimante. Rechargez le rouleau puis réessayez.");
+
+QString faultText(const std::optional<PrinterFault>& fault) {
+    return fault ? label(*fault) : QStringLiteral("aucun");
+}
 
 struct Fixture {
     QTemporaryDir dir;
@@ -356,6 +364,101 @@ private slots:
         QCOMPARE(document.number, QStringLiteral("PK-TEST-M"));
         QCOMPARE(QString::fromLatin1(job.symbols.front().data), document.qrPayload);
         QCOMPARE(document.qrPayload, QStringLiteral("TMB1|PK-TEST-M|11AB2345|2025-03-14T08:05"));
+    }
+
+    void paperEndKeepsTheJobFromThePrinter() {
+        Fixture f;
+        QCoro::waitFor(f.printer->select(kPos58));
+        f.api->statuses = {PrinterStatus::faulty(PrinterFault::paperEnd, true)};
+        f.api->calls.clear();
+
+        QCOMPARE(failureOf(f.printer->printTickets({f.ticket(QStringLiteral("PK-1"))})), kPaperEnd);
+        QCOMPARE(f.api->calls.count(QStringLiteral("status")), 1);
+        QCOMPARE(f.api->calls.count(QStringLiteral("write")), 0);
+        QCOMPARE(faultText(f.printer->fault()), QStringLiteral("Plus de papier"));
+        QCOMPARE(f.printer->state(), PrinterState::connected);
+
+        // Paper back in: asked again before the next job, which goes.
+        f.api->statuses = {PrinterStatus::ready()};
+        QCOMPARE(failureOf(f.printer->printTickets({f.ticket(QStringLiteral("PK-1"))})), QString());
+        QCOMPARE(f.api->written.size(), std::size_t{1});
+        QCOMPARE(faultText(f.printer->fault()), QStringLiteral("aucun"));
+    }
+
+    // The fault is the last answer: a job that goes through does not clear it (a serial port
+    // with nothing behind it takes every byte), only the next answer does.
+    void faultIsTheLastAnswer_data() {
+        QTest::addColumn<PrinterStatus>("answer");
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("ready") << PrinterStatus::ready(true) << QStringLiteral("aucun");
+        // A spooler's record: the spooler keeps the job until the paper is back.
+        QTest::newRow("spooler out of paper")
+            << PrinterStatus::faulty(PrinterFault::paperEnd) << QStringLiteral("Plus de papier");
+        QTest::newRow("cannot tell") << PrinterStatus::unknown() << QStringLiteral("aucun");
+        QTest::newRow("cover open")
+            << PrinterStatus::faulty(PrinterFault::coverOpen) << QStringLiteral("Capot ouvert");
+        QTest::newRow("no answer") << PrinterStatus::faulty(PrinterFault::noAnswer)
+                                   << QStringLiteral("L'imprimante ne répond pas");
+        QTest::newRow("offline") << PrinterStatus::faulty(PrinterFault::offline)
+                                 << QStringLiteral("Imprimante hors ligne");
+        QTest::newRow("stopped") << PrinterStatus::faulty(PrinterFault::stopped)
+                                 << QStringLiteral("Imprimante arrêtée");
+    }
+
+    void faultIsTheLastAnswer() {
+        QFETCH(PrinterStatus, answer);
+        QFETCH(QString, fault);
+        Fixture f;
+        // A fault from before, which the answer replaces.
+        f.api->statuses = {PrinterStatus::faulty(PrinterFault::paperEnd, true)};
+        QCoro::waitFor(f.printer->select(kPos58));
+        QCOMPARE(faultText(f.printer->fault()), QStringLiteral("Plus de papier"));
+        f.api->statuses = {answer};
+
+        QCOMPARE(failureOf(f.printer->printTickets({f.ticket(QStringLiteral("PK-1"))})), QString());
+
+        QCOMPARE(f.api->written.size(), std::size_t{1});
+        QCOMPARE(faultText(f.printer->fault()), fault);
+        QCOMPARE(f.printer->state(), PrinterState::connected);
+    }
+
+    void faultEndsWithTheConnection() {
+        Fixture f;
+        f.api->statuses = {PrinterStatus::faulty(PrinterFault::coverOpen)};
+        QCoro::waitFor(f.printer->select(kPos58));
+        QCOMPARE(faultText(f.printer->fault()), QStringLiteral("Capot ouvert"));
+
+        QCoro::waitFor(f.printer->forget());
+        QCOMPARE(faultText(f.printer->fault()), QStringLiteral("aucun"));
+
+        // Chosen again, asked again; then out of reach: no fault is shown for it.
+        f.api->statuses = {PrinterStatus::faulty(PrinterFault::noAnswer)};
+        QCoro::waitFor(f.printer->select(kPos58));
+        QCOMPARE(faultText(f.printer->fault()), QStringLiteral("L'imprimante ne répond pas"));
+        f.api->open = false;
+        f.api->connects = {false, false};
+        QVERIFY(!failureOf(f.printer->printTickets({f.ticket(QStringLiteral("PK-1"))})).isEmpty());
+        QCOMPARE(f.printer->state(), PrinterState::disconnected);
+        QCOMPARE(faultText(f.printer->fault()), QStringLiteral("aucun"));
+    }
+
+    void loadAsksOnceConnected() {
+        Fixture f;
+        f.api->statuses = {PrinterStatus::faulty(PrinterFault::paperEnd)};
+        f.loadChosen(kPos58);
+        QTRY_COMPARE(faultText(f.printer->fault()), QStringLiteral("Plus de papier"));
+        QCOMPARE(f.api->calls.count(QStringLiteral("status")), 1);
+    }
+
+    void notAskedWhileNotConnected() {
+        Fixture f;
+        QCoro::waitFor(f.printer->checkStatus());
+        f.choose(kPos58);
+        f.api->connects = {false, false};
+        QCoro::waitFor(f.printer->load());
+        QTRY_COMPARE(f.printer->state(), PrinterState::disconnected);
+        QCoro::waitFor(f.printer->checkStatus());
+        QCOMPARE(f.api->calls.count(QStringLiteral("status")), 0);
     }
 };
 

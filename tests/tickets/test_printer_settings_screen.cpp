@@ -13,6 +13,7 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include "answering_terminal.h"
 #include "app/app_frame.h"
 #include "core/error_hooks.h"
 #include "cups_fixture.h"
@@ -27,6 +28,7 @@
 #include "ui/message_bar.h"
 #include "ui/page_navigator.h"
 #include "ui/printer_status_dot.h"
+#include "ui/tambelio_theme.h"
 
 using namespace tambelio;
 using namespace tambelio::testing;
@@ -126,6 +128,22 @@ struct Service {
         return settings.value(QStringLiteral("tambelio.printer.address")).toString();
     }
 };
+
+// True when some pixel of the widget, as drawn now, has this colour (give or take rounding).
+bool drawsColour(QWidget* widget, const QColor& colour) {
+    const QImage image = widget->grab().toImage();
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (std::abs(pixel.red() - colour.red()) <= 3 &&
+                std::abs(pixel.green() - colour.green()) <= 3 &&
+                std::abs(pixel.blue() - colour.blue()) <= 3) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
 
 QCoro::Task<void> awaitClosing(QCoro::Task<QVariant> task) {
     const QVariant result = co_await std::move(task);
@@ -463,6 +481,114 @@ private slots:
         api.gate.release(QStringLiteral("connect"));
         QTRY_COMPARE(service.printer->state(), PrinterState::connected);
         QCOMPARE(service.storedAddress(), kPos58.address);
+    }
+
+    // The printer is ready when the app starts; by the time its settings open it has a fault,
+    // which the card shows instead of "Connectée". Real parts: a pseudo-terminal that answers
+    // (or not) the status request, and queues of the private scheduler.
+    void cardShowsWhatThePrinterReports_data() {
+        QTest::addColumn<bool>("serial");
+        QTest::addColumn<int>("offlineCause");  // -1: the port stays silent
+        QTest::addColumn<int>("paperSensor");
+        QTest::addColumn<bool>("stop");
+        QTest::addColumn<QStringList>("reasons");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("serial, paper end")
+            << true << 0x12 << 0x72 << false << QStringList() << QStringLiteral("Plus de papier");
+        QTest::newRow("serial, cover open")
+            << true << 0x16 << 0x12 << false << QStringList() << QStringLiteral("Capot ouvert");
+        QTest::newRow("serial, nothing attached") << true << -1 << -1 << false << QStringList()
+                                                  << QStringLiteral("L'imprimante ne répond pas");
+        QTest::newRow("queue stopped")
+            << false << 0 << 0 << true << QStringList() << QStringLiteral("Imprimante arrêtée");
+        QTest::newRow("queue out of paper")
+            << false << 0 << 0 << false << QStringList{QStringLiteral("media-empty-error")}
+            << QStringLiteral("Plus de papier");
+        QTest::newRow("queue offline")
+            << false << 0 << 0 << false << QStringList{QStringLiteral("offline-report")}
+            << QStringLiteral("Imprimante hors ligne");
+    }
+
+    void cardShowsWhatThePrinterReports() {
+        QFETCH(bool, serial);
+        QFETCH(int, offlineCause);
+        QFETCH(int, paperSensor);
+        QFETCH(bool, stop);
+        QFETCH(QStringList, reasons);
+        QFETCH(QString, expected);
+        REQUIRE_CUPS();
+        AnsweringTerminal port;
+        QVERIFY2(port.ok(), "no pseudo-terminal");
+        port.answer(2, '\x12');
+        port.answer(4, '\x12');
+        const QString queue = QStringLiteral("POS-58");
+        if (!serial) {
+            const QString error = addQueue(queue);
+            QVERIFY2(error.isEmpty(), qPrintable(error));
+        }
+        Service service(m_noDevices.path());
+        service.settings.setValue(QStringLiteral("tambelio.printer.address"),
+                                  serial ? port.address() : QStringLiteral("printer:") + queue);
+        service.settings.setValue(QStringLiteral("tambelio.printer.name"), queue);
+        QCoro::waitFor(service.printer->load());
+        QTRY_COMPARE_WITH_TIMEOUT(service.printer->state(), PrinterState::connected, kArrivalMs);
+        // The check after connecting found it ready.
+        QTRY_VERIFY(port.received().size() >= 6 || !serial);
+        QTest::qWait(100);
+        QCOMPARE(service.printer->fault(), std::nullopt);
+
+        if (serial) {
+            port.answerNothing();
+            if (offlineCause >= 0) {
+                port.answer(2, static_cast<char>(offlineCause));
+                port.answer(4, static_cast<char>(paperSensor));
+            }
+        } else {
+            if (stop) {
+                const QString paused = m_cups.pause(queue);
+                QVERIFY2(paused.isEmpty(), qPrintable(paused));
+            }
+            if (!reasons.isEmpty()) {
+                const QString set = m_cups.setStateReasons(queue, reasons);
+                QVERIFY2(set.isEmpty(), qPrintable(set));
+            }
+        }
+        Window w(*service.printer);
+        QVERIFY(QTest::qWaitForWindowExposed(&w.frame));
+
+        QTRY_COMPARE_WITH_TIMEOUT(w.subtitle(), expected, kArrivalMs);
+        QCOMPARE(w.name(), QStringLiteral("POS-58"));
+        auto* dot = w.find<PrinterStatusDot>(QStringLiteral("printer-active-dot"));
+        QCOMPARE(dot->state(), PrinterState::connected);
+        QVERIFY(dot->fault().has_value());
+        QCOMPARE(label(*dot->fault()), expected);
+        QCOMPARE(dot->toolTip(), expected);
+        QCOMPARE(PrinterStatusDot::colorFor(dot->state(), dot->fault()),
+                 QColor::fromRgb(colors::kDanger));
+        // Drawn in the danger text colour.
+        QTest::qWait(50);
+        QVERIFY(drawsColour(w.find(QStringLiteral("printer-active-subtitle")),
+                            QColor::fromRgb(colors::kDangerText)));
+    }
+
+    // A back-end that answers at once: the fault is known before the screen is first drawn,
+    // and must survive the style's first polish.
+    void faultKnownAtOpeningIsShownInRed() {
+        Service service;
+        service.settings.setValue(QStringLiteral("tambelio.printer.address"), kPos58.address);
+        service.settings.setValue(QStringLiteral("tambelio.printer.name"), kPos58.name);
+        QCoro::waitFor(service.printer->load());
+        QTRY_COMPARE(service.printer->state(), PrinterState::connected);
+        service.scripted->statuses = {PrinterStatus::faulty(PrinterFault::coverOpen, true)};
+
+        Window w(*service.printer);
+        QVERIFY(QTest::qWaitForWindowExposed(&w.frame));
+
+        QTRY_COMPARE(w.subtitle(), QStringLiteral("Capot ouvert"));
+        QTest::qWait(50);
+        QVERIFY(drawsColour(w.find(QStringLiteral("printer-active-subtitle")),
+                            QColor::fromRgb(colors::kDangerText)));
+        QCOMPARE(service.scripted->calls.count(QStringLiteral("status")), 2);
     }
 };
 

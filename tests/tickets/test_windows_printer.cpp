@@ -1,10 +1,13 @@
 #include <QCoroTask>
 #include <QtTest>
 
+#include "printer_status_text.h"
 #include "tickets/printer_devices.h"
 #include "tickets/windows_printer.h"
 
 using namespace tambelio;
+
+Q_DECLARE_METATYPE(tambelio::win32::SpoolerCondition)
 
 namespace {
 
@@ -21,6 +24,9 @@ struct ScriptedSystem {
     QStringList printers{"Microsoft Print to PDF", "POS-58", "Fax", "Generic / Text Only"};
     QString reg = kRegOutput;
     bool accept = true;
+    win32::SpoolerCondition condition = win32::SpoolerCondition::ready;
+    QStringList asked;  // printers whose condition was read, ports asked
+    QByteArray comAnswer;
     QStringList jobs;  // "spooler <name> <size>" / "com <port> <size>"
 
     WindowsPrinterSystem system() {
@@ -35,6 +41,14 @@ struct ScriptedSystem {
             return accept;
         };
         s.serialCommQuery = [this]() -> QCoro::Task<QString> { co_return reg; };
+        s.comExchange = [this](QString port, QByteArray request) {
+            asked << port + u' ' + QString::fromLatin1(request.toHex(' '));
+            return comAnswer;
+        };
+        s.printerCondition = [this](QString name) {
+            asked << name;
+            return condition;
+        };
         return s;
     }
 };
@@ -128,6 +142,63 @@ private slots:
                  (QStringList{"spooler Generic / Text Only 9", "com COM7 9", "com COM7 9"}));
         QVERIFY(QCoro::waitFor(api.disconnect()));
         QVERIFY(!QCoro::waitFor(api.isConnected()));
+    }
+
+    void spoolerConditionIsTheStatus_data() {
+        QTest::addColumn<win32::SpoolerCondition>("condition");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("unknown") << win32::SpoolerCondition::unknown << QStringLiteral("inconnu");
+        QTest::newRow("ready") << win32::SpoolerCondition::ready << QStringLiteral("prête");
+        QTest::newRow("paper out")
+            << win32::SpoolerCondition::paperOut << QStringLiteral("Plus de papier");
+        QTest::newRow("door open")
+            << win32::SpoolerCondition::doorOpen << QStringLiteral("Capot ouvert");
+        QTest::newRow("offline") << win32::SpoolerCondition::offline
+                                 << QStringLiteral("Imprimante hors ligne");
+        QTest::newRow("paused") << win32::SpoolerCondition::paused
+                                << QStringLiteral("Imprimante arrêtée");
+        QTest::newRow("error") << win32::SpoolerCondition::error
+                               << QStringLiteral("Imprimante arrêtée");
+    }
+
+    void spoolerConditionIsTheStatus() {
+        QFETCH(win32::SpoolerCondition, condition);
+        QFETCH(QString, expected);
+        ScriptedSystem scripted;
+        scripted.condition = condition;
+        WindowsPrinterApi api(scripted.system());
+        QVERIFY(QCoro::waitFor(api.connect(QStringLiteral("printer:POS-58"))));
+        QCOMPARE(testing::statusText(QCoro::waitFor(api.status())), expected);
+        QCOMPARE(scripted.asked, QStringList{QStringLiteral("POS-58")});
+    }
+
+    void comPortAnswersTheStatusRequest_data() {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("ready") << QByteArray::fromHex("1212") << QStringLiteral("prête");
+        QTest::newRow("paper end")
+            << QByteArray::fromHex("1272") << QStringLiteral("Plus de papier");
+        QTest::newRow("cover open")
+            << QByteArray::fromHex("1612") << QStringLiteral("Capot ouvert");
+        QTest::newRow("nothing") << QByteArray() << QStringLiteral("L'imprimante ne répond pas");
+    }
+
+    void comPortAnswersTheStatusRequest() {
+        QFETCH(QByteArray, answer);
+        QFETCH(QString, expected);
+        ScriptedSystem scripted;
+        scripted.comAnswer = answer;
+        WindowsPrinterApi api(scripted.system());
+        QVERIFY(QCoro::waitFor(api.connect(QStringLiteral("com:COM7"))));
+        QCOMPARE(testing::statusText(QCoro::waitFor(api.status())), expected);
+        QCOMPARE(scripted.asked, QStringList{QStringLiteral("COM7 10 04 02 10 04 04")});
+    }
+
+    void nothingOpenIsNotAsked() {
+        ScriptedSystem scripted;
+        WindowsPrinterApi api(scripted.system());
+        QCOMPARE(testing::statusText(QCoro::waitFor(api.status())), QStringLiteral("inconnu"));
+        QVERIFY(scripted.asked.isEmpty());
     }
 };
 
