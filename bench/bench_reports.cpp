@@ -19,6 +19,7 @@
 #include <cstdio>
 
 #include "app/reports_screen.h"
+#include "core/guard_takings.h"
 #include "core/park_session_store.h"
 #include "core/report_data.h"
 #include "screen_bench.h"
@@ -53,7 +54,7 @@ BENCHMARK(load)->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(3);
 
 // The load's reads over every parking, one at a time: 0 the 14 days, 1 the 12 months and 2 the
 // year by type summed from the stays (for comparison), 3 the month by type; 4 the months and the
-// year by type from the kept monthly sums, as the load reads them.
+// year by type from the kept monthly sums, as the load reads them; 5 the month split by user.
 void loadPart(benchmark::State& state) {
     const ReportStores stores(*g_services->controller, true);
     const LocalDateTime first = kNow.addDays(-13).startOfDay();
@@ -76,15 +77,19 @@ void loadPart(benchmark::State& state) {
                     benchmark::DoNotOptimize(
                         store->byVehicle(monthStart, HistoryFilter::dayEnd(kNow)));
                     break;
-                default:
+                case 4:
                     benchmark::DoNotOptimize(store->yearRevenue(kNow.year()));
+                    break;
+                default:
+                    benchmark::DoNotOptimize(takingsByUser(
+                        *store, monthStart, LocalDateTime::fromParts(kNow.year() + 1, 1, 1)));
                     break;
             }
         }
     }
 }
 BENCHMARK(loadPart)
-    ->DenseRange(0, 4)
+    ->DenseRange(0, 5)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(20)
     ->Repetitions(3);
