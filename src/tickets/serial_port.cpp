@@ -44,8 +44,9 @@ int millisecondsUntil(SteadyClock::time_point deadline) {
     return static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
 }
 
-// Every byte of `bytes` out by `deadline`, waiting only in bounded polls.
-bool writeAllBy(int fd, const QByteArray& bytes, SteadyClock::time_point deadline) {
+// Every byte of `bytes` out, waiting only in polls of `waitMs()` milliseconds: false as soon
+// as one wait passes with nothing written, or the line fails.
+bool writeAll(int fd, const QByteArray& bytes, const std::function<int()>& waitMs) {
     qsizetype written = 0;
     while (written < bytes.size()) {
         const ssize_t n =
@@ -61,7 +62,7 @@ bool writeAllBy(int fd, const QByteArray& bytes, SteadyClock::time_point deadlin
             return false;
         }
         pollfd ready{fd, POLLOUT, 0};
-        const int polled = ::poll(&ready, 1, millisecondsUntil(deadline));
+        const int polled = ::poll(&ready, 1, waitMs());
         if (polled < 0 && errno == EINTR) {
             continue;
         }
@@ -156,33 +157,10 @@ bool serialWrite(const QString& path, const QByteArray& bytes,
     }
     // Not a tty (tcgetattr failed): the bytes go out unprocessed anyway.
 
-    const char* data = bytes.constData();
-    const qsizetype size = bytes.size();
-    qsizetype written = 0;
-    const int waitMs =
+    const int stallMs =
         static_cast<int>(std::max<std::chrono::milliseconds::rep>(stallTimeout.count(), 0));
-    while (written < size) {
-        const ssize_t n = ::write(fd, data + written, static_cast<size_t>(size - written));
-        if (n > 0) {
-            written += n;
-            continue;
-        }
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
-            break;
-        }
-        pollfd ready{fd, POLLOUT, 0};
-        const int polled = ::poll(&ready, 1, waitMs);
-        if (polled < 0 && errno == EINTR) {
-            continue;
-        }
-        if (polled <= 0 || (ready.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
-            break;
-        }
-    }
-    const bool complete = written == size;
+    // Each wait restarts once a byte has left: a slow port that keeps moving is not stalled.
+    const bool complete = writeAll(fd, bytes, [stallMs] { return stallMs; });
     if (!complete) {
         // close() on a serial port waits up to its closing time (30 s by default) for queued
         // output to drain; a stalled job is dropped instead.
@@ -217,7 +195,8 @@ std::optional<QByteArray> serialExchange(const QString& path, const QByteArray& 
     if (::tcsetattr(fd, TCSANOW, &raw) == 0) {
         // Bytes that came before the request are not its answer.
         ::tcflush(fd, TCIFLUSH);
-        if (writeAllBy(fd, request, SteadyClock::now() + answerWait)) {
+        const SteadyClock::time_point deadline = SteadyClock::now() + answerWait;
+        if (writeAll(fd, request, [deadline] { return millisecondsUntil(deadline); })) {
             readUntil(fd, received, complete, SteadyClock::now() + answerWait);
         }
     }
