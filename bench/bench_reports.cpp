@@ -81,8 +81,8 @@ void loadPart(benchmark::State& state) {
                     benchmark::DoNotOptimize(store->yearRevenue(kNow.year()));
                     break;
                 default:
-                    benchmark::DoNotOptimize(takingsByUser(
-                        *store, monthStart, LocalDateTime::fromParts(kNow.year() + 1, 1, 1)));
+                    benchmark::DoNotOptimize(
+                        takingsByUser(*store, monthStart, monthStart.addMonths(1)));
                     break;
             }
         }

@@ -107,7 +107,7 @@ void registerAll(Loaded& f) {
     // The reports' split by user: this month, today; and a guard's shift summary.
     const LocalDateTime monthStart = LocalDateTime::fromParts(kNow.year(), kNow.month(), 1);
     add("takingsByUser_month", [&s, monthStart](benchmark::State& st) {
-        const LocalDateTime next = LocalDateTime::fromParts(kNow.year() + 1, 1, 1);
+        const LocalDateTime next = monthStart.addMonths(1);
         for (auto _ : st) {
             benchmark::DoNotOptimize(takingsByUser(s, monthStart, next));
         }

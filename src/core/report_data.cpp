@@ -78,9 +78,7 @@ ReportData loadReport(const std::vector<const ParkSessionStore*>& stores, int ye
         byMonth.push_back(toSplit(store->byVehicle(monthStart, todayEnd)));
     }
     const LocalDateTime todayStart = now.startOfDay();
-    const LocalDateTime nextMonth = now.month() == 12
-                                        ? LocalDateTime::fromParts(now.year() + 1, 1, 1)
-                                        : LocalDateTime::fromParts(now.year(), now.month() + 1, 1);
+    const LocalDateTime nextMonth = monthStart.addMonths(1);
     std::vector<std::vector<GuardTakings>> guardsToday;
     std::vector<std::vector<GuardTakings>> guardsMonth;
     for (const ParkSessionStore* store : stores) {

@@ -58,16 +58,6 @@ QWidget* amountRow(QLabel* label, QLabel* amount, QWidget* parent) {
     return row;
 }
 
-QLabel* text(const QString& value, int px, QFont::Weight weight, const QColor& color,
-             QWidget* parent, const QString& key = {}) {
-    auto* label = new QLabel(value, parent);
-    setTextStyle(label, px, weight, color);
-    if (!key.isEmpty()) {
-        label->setObjectName(key);
-    }
-    return label;
-}
-
 // A button icon, or the small spinner in its place while the work runs.
 Spinner* buttonSpinner(QPushButton* button, const QColor& color) {
     auto* spinner = new Spinner(color, button);
@@ -170,12 +160,12 @@ QWidget* VehicleEntryScreen::buildForm() {
                 guarded([this](const QString& value) { onPlateEdited(value); }));
         connect(m_plate, &QLineEdit::returnPressed, this, guarded([this] { detach(save()); }));
         column->addWidget(m_plate);
-        m_plateHint =
-            text(QStringLiteral("Tapez le numéro, ex. 11AB2345"), 13, QFont::Normal,
-                 QColor::fromRgb(colors::kNeutralText), content, QStringLiteral("plate-hint"));
+        m_plateHint = styledLabel(QStringLiteral("Tapez le numéro, ex. 11AB2345"), 13,
+                                  QFont::Normal, QColor::fromRgb(colors::kNeutralText), content,
+                                  QStringLiteral("plate-hint"));
         column->addWidget(m_plateHint);
-        m_duplicate = text({}, 14, QFont::DemiBold, QColor::fromRgb(colors::kAmberText), content,
-                           QStringLiteral("plate-duplicate"));
+        m_duplicate = styledLabel({}, 14, QFont::DemiBold, QColor::fromRgb(colors::kAmberText),
+                                  content, QStringLiteral("plate-duplicate"));
         m_duplicate->setWordWrap(true);
         m_duplicate->hide();
         column->addWidget(m_duplicate);
@@ -185,8 +175,8 @@ QWidget* VehicleEntryScreen::buildForm() {
     }
 
     column->addWidget(buildAmounts());
-    m_errorLabel = text({}, 14, QFont::DemiBold, QColor::fromRgb(colors::kDangerText), content,
-                        QStringLiteral("form-error"));
+    m_errorLabel = styledLabel({}, 14, QFont::DemiBold, QColor::fromRgb(colors::kDangerText),
+                               content, QStringLiteral("form-error"));
     m_errorLabel->setWordWrap(true);
     column->addWidget(m_errorLabel);
     column->addStretch(1);
@@ -221,19 +211,20 @@ QWidget* VehicleEntryScreen::buildAmounts() {
     rows->setSpacing(10);
     const QColor grey = QColor::fromRgb(colors::kInkSoft);
     m_vehicleAmount =
-        text({}, 15, QFont::DemiBold, kInk, amounts, QStringLiteral("vehicle-amount"));
-    rows->addWidget(
-        amountRow(text(label(m_type), 15, QFont::Medium, grey, amounts), m_vehicleAmount, amounts));
-    m_helmetRowLabel = text({}, 15, QFont::Medium, grey, amounts);
+        styledLabel({}, 15, QFont::DemiBold, kInk, amounts, QStringLiteral("vehicle-amount"));
+    rows->addWidget(amountRow(styledLabel(label(m_type), 15, QFont::Medium, grey, amounts),
+                              m_vehicleAmount, amounts));
+    m_helmetRowLabel = styledLabel({}, 15, QFont::Medium, grey, amounts);
     m_helmetRowAmount =
-        text({}, 15, QFont::DemiBold, kInk, amounts, QStringLiteral("helmet-amount"));
+        styledLabel({}, 15, QFont::DemiBold, kInk, amounts, QStringLiteral("helmet-amount"));
     m_helmetRow = amountRow(m_helmetRowLabel, m_helmetRowAmount, amounts);
     rows->addWidget(m_helmetRow);
     rows->addWidget(divider(amounts));
-    m_totalAmount = text({}, 20, QFont::ExtraBold, QColor::fromRgb(colors::kBrandNavy), amounts,
-                         QStringLiteral("total-amount"));
-    rows->addWidget(amountRow(text(QStringLiteral("Total"), 17, QFont::ExtraBold, kInk, amounts),
-                              m_totalAmount, amounts));
+    m_totalAmount = styledLabel({}, 20, QFont::ExtraBold, QColor::fromRgb(colors::kBrandNavy),
+                                amounts, QStringLiteral("total-amount"));
+    rows->addWidget(
+        amountRow(styledLabel(QStringLiteral("Total"), 17, QFont::ExtraBold, kInk, amounts),
+                  m_totalAmount, amounts));
     return amounts;
 }
 
@@ -256,12 +247,13 @@ QWidget* VehicleEntryScreen::buildPhaseTwo() {
     statusRow->addWidget(m_statusIcon);
     auto* statusTexts = new QVBoxLayout;
     statusTexts->setSpacing(2);
-    m_clientStatus = text({}, 16, QFont::Bold, kInk, status, QStringLiteral("client-status"));
+    m_clientStatus =
+        styledLabel({}, 16, QFont::Bold, kInk, status, QStringLiteral("client-status"));
     statusTexts->addWidget(m_clientStatus);
-    QLabel* clientLine = text(session.ticketNumber + QStringLiteral("-C · ") +
-                                  formatPlainMoney(session.amount(), m_settings.currency),
-                              13, QFont::Medium, QColor::fromRgb(colors::kNeutralText), status,
-                              QStringLiteral("client-line"));
+    QLabel* clientLine = styledLabel(session.ticketNumber + QStringLiteral("-C · ") +
+                                         formatPlainMoney(session.amount(), m_settings.currency),
+                                     13, QFont::Medium, QColor::fromRgb(colors::kNeutralText),
+                                     status, QStringLiteral("client-line"));
     statusTexts->addWidget(clientLine);
     statusRow->addLayout(statusTexts, 1);
     if (session.hasPlate()) {
@@ -314,7 +306,8 @@ QWidget* VehicleEntryScreen::buildPhaseTwo() {
             refreshPhaseTwo();
         });
         rowLayout->addWidget(box);
-        QLabel* sub = text(subtitle, 13, QFont::Normal, QColor::fromRgb(colors::kNeutralText), row);
+        QLabel* sub =
+            styledLabel(subtitle, 13, QFont::Normal, QColor::fromRgb(colors::kNeutralText), row);
         sub->setIndent(32);
         rowLayout->addWidget(sub);
         optionRows->addWidget(row);
