@@ -15,6 +15,7 @@
 #include "core/park_session_store.h"
 #include "core/park_store.h"
 #include "support/github_server.h"
+#include "support/task_failure.h"
 #include "support/test_database.h"
 #include "support/test_sync.h"
 
@@ -87,16 +88,8 @@ struct Bench {
     }
 
     static void run(QCoro::Task<void> task) {
-        bool failed = false;
-        QCoro::waitFor([](QCoro::Task<void> inner, bool& failed) -> QCoro::Task<void> {
-            try {
-                co_await std::move(inner);
-            } catch (const std::exception&) {
-                failed = true;
-            }
-        }(std::move(task), failed));
-        if (failed) {
-            qFatal("push failed");
+        if (const std::optional<QString> failed = testing::run(std::move(task))) {
+            qFatal("push failed: %s", qPrintable(*failed));
         }
     }
 

@@ -15,11 +15,13 @@
 #include <cstdio>
 
 #include "support/github_server.h"
+#include "support/task_failure.h"
 #include "support/test_database.h"
 #include "support/test_sync.h"
 #include "sync/remote_figures.h"
 
 using namespace tambelio;
+using testing::failureOf;
 
 namespace {
 
@@ -80,16 +82,6 @@ void publish(testing::GitHubServer& server) {
                            monthFile(p, d));
         }
     }
-}
-
-// The failure's text, or none: a task that throws is caught here, not by waitFor.
-QCoro::Task<std::optional<QString>> failureOf(QCoro::Task<void> task) {
-    try {
-        co_await std::move(task);
-    } catch (const std::exception& error) {
-        co_return QString::fromUtf8(error.what());
-    }
-    co_return std::nullopt;
 }
 
 QCoro::Task<void> readInto(SyncPort& sync, std::vector<RemoteParking>& out) {

@@ -23,6 +23,7 @@
 #include "core/park_session_store.h"
 #include "core/report_data.h"
 #include "screen_bench.h"
+#include "support/revenue_reference.h"
 #include "ui/animation.h"
 #include "ui/revenue_bar_chart.h"
 #include "ui/tambelio_theme.h"
@@ -68,7 +69,7 @@ void loadPart(benchmark::State& state) {
                     benchmark::DoNotOptimize(store->revenueByDay(first, kNow));
                     break;
                 case 1:
-                    benchmark::DoNotOptimize(store->revenueByMonth(kNow.year()));
+                    benchmark::DoNotOptimize(testing::revenueByMonthRecount(*store, kNow.year()));
                     break;
                 case 2:
                     benchmark::DoNotOptimize(store->byVehicle(yearStart, yearEnd));

@@ -22,6 +22,7 @@
 #include "core/memory_policy.h"
 #include "core/park_session_store.h"
 #include "storage_dataset.h"
+#include "support/revenue_reference.h"
 
 using namespace tambelio;
 using namespace tambelio::bench;
@@ -192,7 +193,7 @@ void registerAll(Loaded& f) {
     });
     add("revenueByMonth", [&s](benchmark::State& st) {
         for (auto _ : st) {
-            benchmark::DoNotOptimize(s.revenueByMonth(kNow.year()));
+            benchmark::DoNotOptimize(testing::revenueByMonthRecount(s, kNow.year()));
         }
     });
     add("byVehicle_year", [&s](benchmark::State& st) {

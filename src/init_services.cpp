@@ -1,15 +1,19 @@
 #include "init_services.h"
 
 #include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Exception.h>
 
+#include <QDebug>
 #include <QDir>
 
 #include "core/app_controller.h"
 #include "core/app_paths.h"
 #include "core/auth.h"
 #include "core/await_at_most.h"
+#include "core/error_hooks.h"
 #include "core/errors.h"
 #include "core/instance_lock.h"
+#include "core/kept_tables_check.h"
 #include "core/park_database.h"
 #include "core/park_store.h"
 #include "plaque/plate_ocr_service.h"
@@ -40,6 +44,42 @@ void lockDataDirectory(InstanceLock& lock, const QString& directory) {
     }
 }
 
+// SQLite's own words ("unable to open database file") tell a guard nothing: the screen says
+// what failed and where, and keeps them after it for whoever diagnoses.
+std::unique_ptr<SQLite::Database> openDatabaseExplained(const QString& path) {
+    try {
+        return openParkDatabase(path);
+    } catch (const SQLite::Exception& error) {
+        throw StateError(QStringLiteral("Impossible d'ouvrir la base de données « %1 ». "
+                                        "Détail : %2")
+                             .arg(QDir::toNativeSeparators(path), QString::fromUtf8(error.what())));
+    }
+}
+
+// Outside writers (INSERT OR REPLACE from the sqlite3 tool, a hand edit) can leave the kept
+// counts and sums off: they are recounted after every start, and mended when they differ.
+QCoro::Task<void> checkKeptTables(QString path, std::weak_ptr<AppServices> services) {
+    QStringList repaired;
+    try {
+        QCoro::Task<QStringList> check = repairKeptTablesInBackground(path);
+        repaired = co_await std::move(check);
+    } catch (const std::exception& error) {
+        qWarning().noquote() << QStringLiteral("TAMBELIO : vérification des totaux impossible : ") +
+                                    QString::fromUtf8(error.what());
+        co_return;
+    }
+    if (repaired.isEmpty()) {
+        co_return;
+    }
+    qWarning().noquote() << QStringLiteral(
+                                "TAMBELIO : totaux tenus différents d'un recomptage des "
+                                "entrées, recalculés : ") +
+                                repaired.join(QStringLiteral(", "));
+    if (const auto alive = services.lock(); alive && alive->controller) {
+        alive->controller->figuresRecounted();
+    }
+}
+
 QCoro::Task<void> purgeQuietly(QCoro::Task<int> purge) {
     try {
         co_await std::move(purge);
@@ -66,8 +106,9 @@ QCoro::Task<std::shared_ptr<AppServices>> initServices(InstanceLock& lock, Clock
     // ticket numbers.
     lockDataDirectory(lock, services->dataDirectory);
 
-    services->database = openParkDatabase(
-        QDir(services->dataDirectory).filePath(QString::fromLatin1(kDatabaseFileName)));
+    const QString databasePath =
+        QDir(services->dataDirectory).filePath(QString::fromLatin1(kDatabaseFileName));
+    services->database = openDatabaseExplained(databasePath);
     services->store = std::make_unique<ParkStore>(*services->database);
     services->sync = std::make_unique<SyncService>(
         *services->store, SyncConfigStore(*services->store, TokenProtector(syncKeyPath())), clock,
@@ -92,6 +133,7 @@ QCoro::Task<std::shared_ptr<AppServices>> initServices(InstanceLock& lock, Clock
         *services->auth, *services->plateOcr, *services->photos, *services->printer,
         *services->store, *services->sync, clock);
     services->controller->load();
+    detach(checkKeptTables(databasePath, services));
 
     co_return services;
 }

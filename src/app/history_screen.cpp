@@ -1,7 +1,10 @@
 #include "app/history_screen.h"
 
+#include <SQLiteCpp/Database.h>
+
 #include <QAction>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
@@ -19,8 +22,7 @@
 #include "core/park_session_store.h"
 #include "core/text_format.h"
 #include "export/export_file.h"
-#include "export/history_pdf.h"
-#include "export/history_xlsx.h"
+#include "export/history_export.h"
 #include "ui/chip_strip.h"
 #include "ui/date_range_picker.h"
 #include "ui/dropdown.h"
@@ -33,6 +35,7 @@
 #include "ui/session_list_view.h"
 #include "ui/spinner.h"
 #include "ui/tambelio_theme.h"
+#include "ui/text_style.h"
 #include "ui/title_bar.h"
 #include "ui/unreadable_stays.h"
 
@@ -84,6 +87,11 @@ HistoryScreen::HistoryScreen(AppController& controller, QWidget* parent)
     m_exportSpinner->setObjectName(QStringLiteral("history-export-spinner"));
     m_exportSpinner->setFixedSize(40, 40);
     m_exportSpinner->hide();
+    m_exportProgress =
+        styledLabel(QString(), 14, QFont::DemiBold, QColor::fromRgb(colors::kBrandNavy), title,
+                    QStringLiteral("history-export-progress"));
+    m_exportProgress->hide();
+    title->addAction(m_exportProgress);
     title->addAction(m_exportSpinner);
     title->addAction(m_exportButton);
     m_exportMenu = new QMenu(this);
@@ -287,20 +295,27 @@ void HistoryScreen::update(const HistoryFilter& filter) {
 void HistoryScreen::load() {
     std::vector<ParkingSession> sessions;
     QStringList unreadable;
+    bool cut = false;
     try {
         if (ParkSessionStore* store = m_controller.sessions()) {
-            sessions = store->history(filter(), kLimit, &unreadable);
+            sessions = store->history(filter(), kLimit, &unreadable, &cut);
         }
     } catch (const std::exception& error) {
-        // The stays shown so far stay; pulling again retries.
-        showMessage(this, errorText(error), MessageKind::failure);
-        if (!m_sessions) {
+        if (m_sessions) {
+            // The stays shown so far stay; pulling again retries.
+            showMessage(this, errorText(error), MessageKind::failure);
+        } else {
+            // Nothing to show: the list says why instead of reading as an empty period.
+            m_loadError = errorText(error);
             m_sessions.emplace();
+            m_cut = false;
         }
         showList();
         return;
     }
+    m_loadError.reset();
     m_sessions = std::move(sessions);
+    m_cut = cut;
     showList();
     m_unreadable->report(unreadable);
 }
@@ -348,12 +363,18 @@ void HistoryScreen::showList() {
         total = saturatingAdd(total, stay.amount());
     }
     m_summary->setFigures(periodLabel(shown), static_cast<qint64>(rows.size()), total);
-    m_model->setNote(rows.size() >= static_cast<std::size_t>(kLimit)
-                         ? QStringLiteral("500 premières entrées affichées : réduisez la période "
-                                          "pour tout voir.")
-                         : QString());
+    m_model->setNote(m_cut ? QStringLiteral("500 premières entrées affichées : réduisez la "
+                                            "période pour tout voir.")
+                           : QString());
     m_model->setSessions(rows, m_controller.clock()());
 
+    if (m_loadError) {
+        if (m_states->empty() == nullptr || m_states->empty()->message() != *m_loadError) {
+            m_states->setEmpty(new EmptyState(
+                icons::kWarning, QStringLiteral("Chargement impossible"), *m_loadError));
+        }
+        return;
+    }
     QString emptyTitle;
     if (m_sessions && rows.empty()) {
         emptyTitle = shown.query.isEmpty() ? QStringLiteral("Aucune entrée sur cette période")
@@ -375,7 +396,16 @@ void HistoryScreen::setExporting(bool exporting) {
     m_exporting = exporting;
     m_exportButton->setVisible(!exporting);
     m_exportSpinner->setVisible(exporting);
+    m_exportProgress->setVisible(exporting);
+    if (exporting) {
+        showExportProgress(0);
+    }
     emit exportingChanged(exporting);
+}
+
+void HistoryScreen::showExportProgress(int percent) {
+    m_exportProgress->setText(QString::number(percent) + QChar(0x202F) + u'%');
+    m_exportProgress->setAccessibleName(QStringLiteral("Export : %1 %").arg(percent));
 }
 
 void HistoryScreen::showExportMenu() {
@@ -391,25 +421,26 @@ QCoro::Task<void> HistoryScreen::exportAs(QString format) {
     }
     QPointer<HistoryScreen> self(this);
     const HistoryFilter shown = filter();
-    std::vector<ParkingSession> stays = m_sessions.value_or(std::vector<ParkingSession>{});
     const std::optional<Parking> parking = m_controller.activeParking();
+    const ParkSessionStore* store = m_controller.sessions();
     const LocalDateTime now = m_controller.clock()();
     setExporting(true);
     QString saved;
     QString failure;
+    QStringList unreadable;
     try {
-        if (!parking) {
+        if (!parking || store == nullptr) {
             throw UserError(QStringLiteral("aucun parking actif"));
         }
         const bool pdf = format == u"pdf";
-        QByteArray bytes;
-        if (pdf) {
-            bytes = co_await buildHistoryPdf(shown, now, parking->name, std::move(stays));
-        } else {
-            bytes = buildHistoryXlsx(shown, now, parking->name, stays);
-        }
+        QCoro::Task<HistoryExport> building = exportHistoryInBackground(
+            QString::fromStdString(store->database().getFilename()), *parking, shown, now, pdf,
+            this, [this](int percent) { showExportProgress(percent); });
+        const HistoryExport built = co_await std::move(building);
+        unreadable = built.unreadable;
+        // Saved even if the page went meanwhile: the owner asked for the file.
         saved = co_await shareExport(
-            exportFileName(parking->name, shown, format), bytes,
+            exportFileName(parking->name, shown, format), built.bytes,
             pdf ? QStringLiteral("application/pdf")
                 : QStringLiteral(
                       "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"));
@@ -419,7 +450,13 @@ QCoro::Task<void> HistoryScreen::exportAs(QString format) {
     if (!self) {
         co_return;
     }
-    if (failure.isEmpty()) {
+    if (failure.isEmpty() && !unreadable.isEmpty()) {
+        // Saved, but not whole: nobody must take it for the whole period.
+        showMessage(this,
+                    QStringLiteral("Enregistré : ") + saved + u'\n' +
+                        UnreadableStays::leftOutOfFile(unreadable),
+                    MessageKind::failure, 2 * MessageBar::kDefaultMs);
+    } else if (failure.isEmpty()) {
         showMessage(this, QStringLiteral("Enregistré : ") + saved, MessageKind::success);
     } else {
         showMessage(this, QStringLiteral("Export impossible : ") + failure, MessageKind::failure);

@@ -8,6 +8,7 @@
 #include "core/models.h"
 #include "ui/page.h"
 
+class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
@@ -34,7 +35,7 @@ enum class PeriodPreset { today, yesterday, week, month, custom };
 class HistoryScreen : public Page {
     Q_OBJECT
 public:
-    // At most this many stays are read; the list then says so.
+    // At most this many stays are listed; a longer list says so. Exports hold every stay.
     static constexpr int kLimit = 500;
 
     explicit HistoryScreen(AppController& controller, QWidget* parent = nullptr);
@@ -53,6 +54,8 @@ public:
     // None while a load runs.
     const std::optional<std::vector<ParkingSession>>& sessions() const { return m_sessions; }
     int loadedRevision() const { return m_loadedRevision; }
+    // More stays match the filter than the list holds.
+    bool isCut() const { return m_cut; }
     bool isExporting() const { return m_exporting; }
 
     // Applies a preset; the custom one asks for a range first and changes nothing when the
@@ -62,8 +65,9 @@ public:
     void update(const HistoryFilter& filter);
     // Reads the stays of the filter again, keeping the rows shown until they arrive.
     void load();
-    // Builds the shown stays as "pdf" or "xlsx", saves the file in the documents folder and
-    // shows it there; tells where it went or why it failed.
+    // Builds every stay of the filter (not only the listed ones) as "pdf" or "xlsx" off this
+    // thread, showing how far it got, saves the file in the documents folder and shows it
+    // there; tells where it went or why it failed.
     QCoro::Task<void> exportAs(QString format);
 
     SessionListModel* model() const { return m_model; }
@@ -81,6 +85,7 @@ private:
     void applySearch();
     void showList();
     void setExporting(bool exporting);
+    void showExportProgress(int percent);
     void showExportMenu();
     void openSheet(const ParkingSession& session);
 
@@ -88,6 +93,9 @@ private:
     std::optional<HistoryFilter> m_filter;
     PeriodPreset m_preset = PeriodPreset::today;
     std::optional<std::vector<ParkingSession>> m_sessions;
+    bool m_cut = false;
+    // Why the last load failed, while no stays are shown.
+    std::optional<QString> m_loadError;
     int m_loadedRevision = -1;
     bool m_exporting = false;
     std::vector<VehicleType> m_types;
@@ -95,6 +103,7 @@ private:
     QToolButton* m_exportButton;
     QMenu* m_exportMenu;
     Spinner* m_exportSpinner;
+    QLabel* m_exportProgress;
     QLineEdit* m_search;
     std::vector<QPushButton*> m_presetChips;
     Dropdown* m_typeChoice;

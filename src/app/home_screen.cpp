@@ -27,6 +27,7 @@
 #include "ui/column_scroll.h"
 #include "ui/empty_state.h"
 #include "ui/icons.h"
+#include "ui/message_bar.h"
 #include "ui/overlay.h"
 #include "ui/page_navigator.h"
 #include "ui/pressable_scale.h"
@@ -318,6 +319,13 @@ QCoro::Task<void> HomeScreen::openEntry(VehicleType type) {
     AppController& controller = m_controller;
     PageNavigator* navigator = PageNavigator::of(this);
     if (navigator == nullptr || controller.sessions() == nullptr || !controller.activeParking()) {
+        co_return;
+    }
+    // A type without a price would be recorded free.
+    if (!controller.activeParking()->offers(type)) {
+        showMessage(this,
+                    QStringLiteral("« %1 » n'est pas proposé dans ce parking.").arg(label(type)),
+                    MessageKind::failure);
         co_return;
     }
     auto* screen =

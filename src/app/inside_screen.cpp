@@ -210,11 +210,17 @@ void InsideScreen::load() {
             sessions = store->inside(std::nullopt, &unreadable);
         }
     } catch (const std::exception& error) {
-        // The stays shown so far stay; pulling again retries.
-        showMessage(this, errorText(error), MessageKind::failure);
+        if (m_sessions) {
+            // The stays shown so far stay; pulling again retries.
+            showMessage(this, errorText(error), MessageKind::failure);
+        } else {
+            // Nothing to show: the list says why instead of turning on.
+            m_loadError = errorText(error);
+        }
         showList();
         return;
     }
+    m_loadError.reset();
     m_sessions = std::move(sessions);
     m_loadedMark = mark;
     showList();
@@ -281,13 +287,19 @@ void InsideScreen::showList() {
     std::vector<ParkingSession> ofType = ofChosenType();
     // The count ignores the search.
     m_title->setTitle(QStringLiteral("Au parking · %1").arg(static_cast<qsizetype>(ofType.size())));
-    m_states->setLoading(!m_sessions);
+    m_states->setLoading(!m_sessions && !m_loadError);
     std::vector<ParkingSession> rows = visible(std::move(ofType), m_query, m_sort);
     const bool empty = rows.empty();
     m_model->setSessions(std::move(rows), m_controller.clock()());
-    if (!empty || !m_sessions) {
+    if (m_loadError && !m_sessions) {
+        if (m_states->empty() == nullptr || m_states->empty()->message() != *m_loadError) {
+            m_states->setEmpty(new EmptyState(
+                icons::kWarning, QStringLiteral("Chargement impossible"), *m_loadError));
+        }
+    } else if (!empty || !m_sessions) {
         m_states->setEmpty(nullptr);
-    } else if (m_states->empty() == nullptr) {
+    } else if (m_states->empty() == nullptr ||
+               m_states->empty()->title() != QStringLiteral("Aucun véhicule au parking")) {
         m_states->setEmpty(new EmptyState(icons::kLocalParking,
                                           QStringLiteral("Aucun véhicule au parking"),
                                           QStringLiteral("Tous les véhicules sont sortis.")));

@@ -71,6 +71,8 @@ private:
     InsideSort m_sort = InsideSort::oldest;
     QString m_query;
     std::optional<std::vector<ParkingSession>> m_sessions;
+    // Why the last load failed, while no stays are shown.
+    std::optional<QString> m_loadError;
     ParkSessionStore::InsideMark m_loadedMark;
     int m_loadedRevision = -1;
 

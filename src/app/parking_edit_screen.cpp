@@ -67,6 +67,13 @@ ParkingEditScreen::ParkingEditScreen(AppController& controller, Parking parking,
     column->addSpacing(24);
     addTitledSection(column, QStringLiteral("Options"), buildOptionsSection());
     column->addSpacing(24);
+    m_error = new QLabel(content);
+    m_error->setObjectName(QStringLiteral("parking-edit-error"));
+    m_error->setProperty("role", QStringLiteral("error"));
+    m_error->setWordWrap(true);
+    m_error->hide();
+    column->addWidget(m_error);
+    column->addSpacing(8);
     column->addWidget(buildSaveButton());
     column->addStretch(1);
     QScrollArea* scroll = columnScroll(content, this);
@@ -191,11 +198,42 @@ void ParkingEditScreen::showBusy(bool busy) {
     setEnabledKeepingFocus(this, m_save, !busy);
 }
 
+std::optional<QString> ParkingEditScreen::refusal() {
+    if (m_name->text().trimmed().isEmpty()) {
+        m_name->setFocus(Qt::OtherFocusReason);
+        return QStringLiteral("Nom obligatoire");
+    }
+    if (m_enabled.empty()) {
+        return QStringLiteral("Acceptez au moins un type de véhicule.");
+    }
+    // An emptied field would be stored as 0 F: the type would become free by accident.
+    QStringList blank;
+    for (VehicleType type : allVehicleTypes()) {
+        if (m_enabled.contains(type) && m_prices.at(type)->isBlank()) {
+            if (blank.isEmpty()) {
+                m_prices.at(type)->setFocus(Qt::OtherFocusReason);
+            }
+            blank << label(type);
+        }
+    }
+    if (!blank.isEmpty()) {
+        return QStringLiteral("Prix manquant : %1. Tapez 0 pour une entrée gratuite.")
+            .arg(blank.join(QStringLiteral(", ")));
+    }
+    return std::nullopt;
+}
+
 QCoro::Task<void> ParkingEditScreen::save() {
-    const QString name = m_name->text().trimmed();
-    if (name.isEmpty() || m_enabled.empty() || isBusy()) {
+    if (isBusy()) {
         co_return;
     }
+    const std::optional<QString> refused = refusal();
+    m_error->setText(refused.value_or(QString()));
+    m_error->setVisible(refused.has_value());
+    if (refused) {
+        co_return;
+    }
+    const QString name = m_name->text().trimmed();
     setBusy(true);
     PriceMap prices;
     std::vector<VehicleType> accepted;

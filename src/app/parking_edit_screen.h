@@ -2,11 +2,13 @@
 
 #include <QCoroTask>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "core/models.h"
 #include "ui/page.h"
 
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -36,6 +38,8 @@ private:
     QWidget* priceRow(VehicleType type);
     void setTypeEnabled(VehicleType type, bool enabled);
     void showBusy(bool busy);
+    // What keeps the form from being saved, shown under it; none when it can be.
+    std::optional<QString> refusal();
     QCoro::Task<void> save();
 
     AppController& m_controller;
@@ -47,6 +51,7 @@ private:
     std::map<VehicleType, ToggleSwitch*> m_switches;
     PriceField* m_helmet = nullptr;
     SwitchRow* m_plateRequired = nullptr;
+    QLabel* m_error = nullptr;
     QPushButton* m_save = nullptr;
 };
 

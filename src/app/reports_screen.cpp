@@ -22,6 +22,7 @@
 #include "ui/card_frame.h"
 #include "ui/column_scroll.h"
 #include "ui/elided_label.h"
+#include "ui/empty_state.h"
 #include "ui/icons.h"
 #include "ui/kpi_tile.h"
 #include "ui/message_bar.h"
@@ -169,6 +170,10 @@ ReportsScreen::ReportsScreen(AppController& controller, QWidget* parent)
     m_scroll->hide();
     m_spinner = new Spinner(QColor::fromRgb(colors::kBrandNavy), this);
     m_spinner->setObjectName(QStringLiteral("reports-spinner"));
+    m_failureHost = new QWidget(this);
+    m_failureHost->setObjectName(QStringLiteral("reports-failure"));
+    new QVBoxLayout(m_failureHost);
+    m_failureHost->hide();
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -176,6 +181,7 @@ ReportsScreen::ReportsScreen(AppController& controller, QWidget* parent)
     layout->addWidget(title);
     layout->addWidget(m_scroll, 1);
     layout->addWidget(m_spinner, 1, Qt::AlignCenter);
+    layout->addWidget(m_failureHost, 1);
 
     auto* reload = new QShortcut(QKeySequence(Qt::Key_F5), this);
     reload->setContext(Qt::WidgetWithChildrenShortcut);
@@ -228,13 +234,27 @@ void ReportsScreen::load(int serial) {
         const ReportStores stores(m_controller, m_allParkings);
         m_data = loadReport(stores.stores(), m_year, m_controller.clock()());
     } catch (const std::exception& error) {
-        // The figures shown so far stay; the next display tries again.
+        // The next display, or F5, tries again.
         m_key.reset();
-        showMessage(this, errorText(error), MessageKind::failure);
+        if (m_data) {
+            // The figures shown so far stay.
+            showMessage(this, errorText(error), MessageKind::failure);
+        } else {
+            showFailure(errorText(error));
+        }
         return;
     }
     ++m_loads;
     showData();
+}
+
+void ReportsScreen::showFailure(const QString& error) {
+    m_spinner->hide();
+    delete m_failure;
+    m_failure = new EmptyState(icons::kWarning, QStringLiteral("Chargement impossible"),
+                               error + QStringLiteral("\nAppuyez sur F5 pour réessayer."));
+    m_failureHost->layout()->addWidget(m_failure);
+    m_failureHost->show();
 }
 
 QCoro::Task<void> ReportsScreen::openRemote() {
@@ -310,6 +330,7 @@ void ReportsScreen::showData() {
     m_yearTile->setValue(yearTotal(data));
     m_average->setValue(dailyAverage(data.days));
     m_spinner->hide();
+    m_failureHost->hide();
     m_scroll->show();
 
     // The chart grows when it is new: first figures, or another mode or year.

@@ -22,6 +22,7 @@ class RevenueBarChart;
 class RevenueDetailList;
 class SectionLabel;
 class SegmentedChoice;
+class EmptyState;
 class Spinner;
 class VehicleBreakdown;
 
@@ -57,6 +58,7 @@ private:
     // Starts a load when the key changed; the newest request replaces a pending one.
     void refresh();
     void load(int serial);
+    void showFailure(const QString& error);
     void showData();
     void showChoices();
     void buildChart();
@@ -75,6 +77,9 @@ private:
 
     QScrollArea* m_scroll;
     Spinner* m_spinner;
+    // Shown in place of the figures when the first load failed.
+    QWidget* m_failureHost;
+    EmptyState* m_failure = nullptr;
     QWidget* m_content;
     SegmentedChoice* m_parkingChoice;
     KpiTile* m_today;

@@ -125,13 +125,16 @@ QCoro::Task<void> signOut(QWidget* anchor, AppController& controller) {
         co_return;
     }
     const QString currency = controller.activeParking()->toSettings().currency;
-    auto sheet = showBottomSheet(anchor, new ShiftSummary(*user, *since, takings, currency));
-    const QVariant closed = co_await std::move(sheet);
-    // Still the same guard: a sign-out elsewhere meanwhile is not undone nor repeated.
-    if (closed.toString() == QLatin1String(kFinish) && auth.currentUser() &&
-        auth.currentUser()->id == user->id) {
-        auth.logout();
+    // Signed out before anything is shown: whoever comes to the desk next finds the sign-in
+    // screen, whatever becomes of the summary. It is read over that screen, in the column,
+    // which outlives the page the guard left.
+    const QPointer<QWidget> column = overlayHostFor(anchor);
+    auth.logout();
+    if (!column) {
+        co_return;
     }
+    auto sheet = showBottomSheet(column, new ShiftSummary(*user, *since, takings, currency));
+    co_await std::move(sheet);
 }
 
 }  // namespace tambelio

@@ -14,7 +14,7 @@ class AppController;
 // "Votre service : 37 entrées · 12 sorties · 21 500 FCFA".
 QString shiftLine(const GuardTakings& takings, const QString& currency);
 
-// What a guard did since signing in, with "Terminer" to sign out.
+// What a guard did since signing in, with "Terminer" to close it.
 class ShiftSummary : public QWidget {
     Q_OBJECT
 public:
@@ -22,8 +22,8 @@ public:
                  const QString& currency, QWidget* parent = nullptr);
 };
 
-// Signs the current user out. A guard first reads the summary of the shift and signs out with
-// "Terminer"; closing the sheet keeps the guard signed in. Others sign out at once.
+// Signs the current user out at once. A guard then reads the summary of the shift over the
+// sign-in screen, closed with "Terminer" (or Escape, or a tap outside).
 QCoro::Task<void> signOut(QWidget* anchor, AppController& controller);
 
 }  // namespace tambelio

@@ -96,12 +96,16 @@ void AppController::refreshStats() {
 }
 
 void AppController::changed() {
+    figuresRecounted();
+    m_sync.schedule();
+}
+
+void AppController::figuresRecounted() {
     ++m_revision;
     m_stats = statsNow();
     emit revisionChanged();
     emit statsChanged();
     emit updated();
-    m_sync.schedule();
 }
 
 Parking AppController::createParking(const QString& name) {

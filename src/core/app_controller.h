@@ -57,6 +57,10 @@ public:
     void refreshStats();
     // After any change of stored stays: a new revision, fresh figures and a push soon.
     void changed();
+    // After figures were mended behind the views' back (the kept sums recounted): a new
+    // revision, so that every view reads them again; the stays themselves did not change, so
+    // nothing is published.
+    void figuresRecounted();
     // The first parking becomes active and adopts the stays recorded without a parking.
     Parking createParking(const QString& name);
     void saveParking(const Parking& parking);

@@ -92,10 +92,10 @@ void AuthService::changePin(const AppUser& user, const QString& pin) {
     if (!isValidPin(pin)) {
         throw UserError(kInvalidPin);
     }
-    AppUser changed = user;
-    changed.salt = randomId(12);
-    changed.pinHash = hashPin(pin, changed.salt);
-    m_store.saveUser(changed);
+    // Only the PIN: the user was read at sign-in, and an administrator may have changed the
+    // account since (deactivated it, for one).
+    const QString salt = randomId(12);
+    m_store.setUserPin(user.id, salt, hashPin(pin, salt));
 }
 
 }  // namespace tambelio

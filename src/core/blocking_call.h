@@ -56,4 +56,27 @@ QCoro::Task<T> runBlocking(std::function<T()> call, std::chrono::milliseconds ti
     co_return value;
 }
 
+// Runs a long computation (a recount, a report) on a thread started for it and awaits it,
+// without a time limit: the caller's event loop keeps running meanwhile. The call owns its
+// copies, so it may outlive a caller that stops waiting; its result is then dropped. An error
+// raised by the call reaches the caller. Create the task in a statement of its own, as above.
+template <typename T>
+QCoro::Task<T> runOnThread(std::function<T()> call) {
+    auto promise = std::make_shared<QPromise<T>>();
+    promise->start();
+    QFuture<T> done = promise->future();
+    QThread* thread = QThread::create([call = std::move(call), promise] {
+        try {
+            promise->addResult(call());
+        } catch (...) {
+            promise->setException(std::current_exception());
+        }
+        promise->finish();
+    });
+    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    thread->start();
+    T value = co_await done;
+    co_return value;
+}
+
 }  // namespace tambelio

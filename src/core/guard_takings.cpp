@@ -29,7 +29,7 @@ GuardTakings shiftTakings(const ParkSessionStore& store, const QString& userName
     GuardTakings takings{userName};
     SQLite::Database& db = store.database();
     SQLite::Statement entries(db,
-                              "SELECT COUNT(*), SUM(amount) FROM parking_sessions "
+                              "SELECT COUNT(*), TOTAL(amount) FROM parking_sessions "
                               "WHERE parking_id = ? AND entered_at >= ? AND entered_by = ?");
     bindText(entries, 1, store.parking().id);
     bindText(entries, 2, since.toIsoString());
@@ -53,7 +53,7 @@ GuardTakings shiftTakings(const ParkSessionStore& store, const QString& userName
 std::vector<GuardTakings> takingsByUser(const ParkSessionStore& store, const LocalDateTime& from,
                                         const LocalDateTime& until) {
     SQLite::Statement query(store.database(),
-                            "SELECT entered_by, COUNT(*), SUM(amount) FROM parking_sessions "
+                            "SELECT entered_by, COUNT(*), TOTAL(amount) FROM parking_sessions "
                             "WHERE parking_id = ? AND entered_at >= ? AND entered_at < ? "
                             "GROUP BY entered_by");
     bindText(query, 1, store.parking().id);

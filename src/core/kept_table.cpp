@@ -4,6 +4,9 @@
 #include <SQLiteCpp/Savepoint.h>
 #include <SQLiteCpp/Statement.h>
 
+#include "core/revenue_month_sums.h"
+#include "core/ticket_counter.h"
+
 namespace tambelio {
 
 bool hasKeptTable(SQLite::Database& db, const KeptTable& table) {
@@ -40,11 +43,33 @@ void ensureKeptTable(SQLite::Database& db, const KeptTable& table) {
     }
     db.exec("DROP TABLE IF EXISTS " + table.name);
     db.exec(table.create);
-    db.exec(table.fill);
+    refillKeptTable(db, table);
     for (const KeptTable::Trigger& trigger : table.triggers) {
         db.exec("CREATE TRIGGER " + trigger.name + " " + trigger.definition);
     }
     savepoint.release();
+}
+
+std::vector<KeptTable> keptTables() {
+    return {ticketPrefixCountsTable(), revenueMonthSumsTable()};
+}
+
+bool keptTableMatches(SQLite::Database& db, const KeptTable& table) {
+    // The recount is read once, into a table of this connection's own temporary store.
+    db.exec("DROP TABLE IF EXISTS temp.kept_recount");
+    db.exec("CREATE TEMP TABLE kept_recount AS " + table.recount);
+    const std::string kept = "SELECT " + table.columns + " FROM main." + table.name;
+    const bool differs =
+        db.execAndGet("SELECT EXISTS (SELECT * FROM temp.kept_recount EXCEPT " + kept +
+                      ") OR EXISTS (" + kept + " EXCEPT SELECT * FROM temp.kept_recount)")
+            .getInt() != 0;
+    db.exec("DROP TABLE temp.kept_recount");
+    return !differs;
+}
+
+void refillKeptTable(SQLite::Database& db, const KeptTable& table) {
+    db.exec("DELETE FROM " + table.name);
+    db.exec("INSERT INTO " + table.name + " (" + table.columns + ") " + table.recount);
 }
 
 }  // namespace tambelio

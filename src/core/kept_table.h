@@ -20,8 +20,10 @@ struct KeptTable {
     };
     std::string name;
     std::string create;
-    // Fills the new, empty table from the stored stays.
-    std::string fill;
+    // The table's columns, comma-separated, in the order `recount` gives them.
+    std::string columns;
+    // The table's rows counted afresh from the stored stays.
+    std::string recount;
     std::vector<Trigger> triggers;
 };
 
@@ -31,5 +33,17 @@ bool hasKeptTable(SQLite::Database& db, const KeptTable& table);
 // Builds the table and its triggers again, filled from the stored stays, when any of them is
 // missing; a file that has them all is left untouched.
 void ensureKeptTable(SQLite::Database& db, const KeptTable& table);
+
+// The kept tables of the file: the ticket counts and the monthly sums.
+std::vector<KeptTable> keptTables();
+
+// Whether the table holds exactly what a recount of the stays gives. The triggers miss rows
+// that another program replaces (INSERT OR REPLACE without recursive triggers) and a table
+// edited by hand is not theirs to mend, so only a recount can tell. Run inside one read
+// transaction, so that the stays and the table are seen at the same moment.
+bool keptTableMatches(SQLite::Database& db, const KeptTable& table);
+
+// Empties the table and fills it again from the stays; the caller holds the write transaction.
+void refillKeptTable(SQLite::Database& db, const KeptTable& table);
 
 }  // namespace tambelio

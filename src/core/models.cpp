@@ -1,5 +1,7 @@
 #include "core/models.h"
 
+#include <algorithm>
+
 #include <QDebug>
 #include <cmath>
 #include <limits>
@@ -272,6 +274,11 @@ void Parking::checkPrices() const {
         throw UserError(QStringLiteral("Prix par casque trop élevé : ") + ceiling +
                         QStringLiteral(" au plus."));
     }
+}
+
+bool Parking::offers(VehicleType type) const {
+    return std::find(vehicles.begin(), vehicles.end(), type) != vehicles.end() &&
+           prices.get(type).has_value();
 }
 
 ParkingSettings Parking::toSettings() const {

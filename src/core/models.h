@@ -142,6 +142,9 @@ struct Parking {
     // administrator are checked before they are stored.
     void checkPrices() const;
     ParkingSettings toSettings() const;
+    // Whether an entry of this type can be recorded: the type is accepted and has a price (a
+    // price left out as damaged, or never set, must not read as free).
+    bool offers(VehicleType type) const;
     // id, code and createdAt never change.
     Parking copyWith(QString name, PriceMap prices, Money helmetPrice, bool allowEmptyPlate,
                      std::vector<VehicleType> vehicles) const;

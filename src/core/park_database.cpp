@@ -4,6 +4,8 @@
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
 
+#include <QDir>
+
 #include "core/errors.h"
 #include "core/revenue_month_sums.h"
 #include "core/ticket_counter.h"
@@ -101,8 +103,8 @@ bool speedIndexesMissing(SQLite::Database& db) {
 }
 
 // Queries need these indexes and the kept figures, so every opening ends with them, whatever
-// its path: a file migrated before they existed, restamped from a later version or written
-// since by an older release gets them once; one that has them runs no schema statement.
+// its path: a file migrated before they existed or written since by an older release gets
+// them once; one that has them runs no schema statement.
 void addMissingSchemaParts(SQLite::Database& db) {
     const bool indexesMissing = speedIndexesMissing(db);
     if (!indexesMissing && hasTicketPrefixCounts(db) && hasRevenueMonthSums(db)) {
@@ -182,6 +184,35 @@ void checkReadable(SQLite::Database& db) {
     }
 }
 
+int userTableCount(SQLite::Database& db) {
+    return db
+        .execAndGet(
+            "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' "
+            "AND name NOT LIKE 'sqlite_%'")
+        .getInt();
+}
+
+// Files this release must not write: another program's database at our place, or one stamped
+// by a later release, whose schema we cannot know. Both are left exactly as they are.
+void refuseForeignOrNewer(SQLite::Database& db, int version, const QString& path) {
+    const QString where = QDir::toNativeSeparators(path);
+    // A new file is empty; a file of ours always has its version set with its tables.
+    const bool foreign = version < 0 || (version == 0 && userTableCount(db) > 0) ||
+                         (version > kSchemaVersion && userTableCount(db) > 0 &&
+                          tableColumns(db, QStringLiteral("parking_sessions")).isEmpty());
+    if (foreign) {
+        throw StateError(QStringLiteral("Ce fichier n'est pas une base TAMBELIO : « %1 ». "
+                                        "Déplacez-le ou renommez-le, puis réessayez.")
+                             .arg(where));
+    }
+    if (version > kSchemaVersion) {
+        throw StateError(QStringLiteral("Base créée par une version plus récente de TAMBELIO "
+                                        "(« %1 », version %2) : mettez à jour le programme.")
+                             .arg(where)
+                             .arg(version));
+    }
+}
+
 }  // namespace
 
 void checkSqlite() {
@@ -233,6 +264,7 @@ std::unique_ptr<SQLite::Database> openParkDatabase(const QString& path) {
     db->exec("PRAGMA recursive_triggers = ON");
 
     const int version = userVersion(*db);
+    refuseForeignOrNewer(*db, version, path);
     if (version != kSchemaVersion) {
         SQLite::Transaction transaction(*db);
         if (version == 0) {

@@ -17,7 +17,9 @@ inline constexpr char kDatabaseFileName[] = "tambelio.db";
 void checkSqlite();
 
 // Opens (or creates) the database and brings it to schema version 2 in one transaction;
-// a failure rolls everything back and reaches the caller with SQLite's own message.
+// a failure rolls everything back and reaches the caller with SQLite's own message. A file
+// that holds another program's tables, or that a later release stamped with a higher version,
+// is left unchanged: StateError with a French message naming the file.
 std::unique_ptr<SQLite::Database> openParkDatabase(const QString& path);
 
 // Adds the plate columns a sessions table lacks (names compared without regard to case).

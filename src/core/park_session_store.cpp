@@ -5,6 +5,7 @@
 
 #include <QStringList>
 #include <array>
+#include <memory>
 
 #include "core/db_bind.h"
 #include "core/errors.h"
@@ -247,7 +248,7 @@ QString ParkSessionStore::normalizeQuery(const QString& query) {
 }
 
 std::vector<ParkingSession> ParkSessionStore::history(const HistoryFilter& filter, int limit,
-                                                      QStringList* unreadable) const {
+                                                      QStringList* unreadable, bool* cut) const {
     QStringList clauses{QStringLiteral("parking_id = ?"), QStringLiteral("entered_at >= ?"),
                         QStringLiteral("entered_at <= ?")};
     // Appended one by one: GCC 12 warns wrongly (stringop-overflow) on an initializer list of
@@ -280,16 +281,26 @@ std::vector<ParkingSession> ParkSessionStore::history(const HistoryFilter& filte
     const QString table = filter.status == StatusFilter::inside
                               ? QStringLiteral("parking_sessions INDEXED BY idx_sessions_open")
                               : QStringLiteral("parking_sessions");
-    const QString sql = QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" WHERE ") +
-                        clauses.join(QStringLiteral(" AND ")) +
-                        QStringLiteral(" ORDER BY entered_at DESC LIMIT ?");
-    SQLite::Statement query(m_db, sql.toStdString());
-    int index = 1;
-    for (const DbValue& value : params) {
-        bindValue(query, index++, value);
+    const QString where = QStringLiteral(" FROM ") + table + QStringLiteral(" WHERE ") +
+                          clauses.join(QStringLiteral(" AND ")) +
+                          QStringLiteral(" ORDER BY entered_at DESC LIMIT ? OFFSET ?");
+    const auto prepared = [&](const char* what, int count, int offset) {
+        auto statement = std::make_unique<SQLite::Statement>(m_db, what + where.toStdString());
+        int index = 1;
+        for (const DbValue& value : params) {
+            bindValue(*statement, index++, value);
+        }
+        statement->bind(index++, static_cast<int64_t>(count));
+        statement->bind(index, static_cast<int64_t>(offset));
+        return statement;
+    };
+    const auto query = prepared("SELECT *", limit, 0);
+    std::vector<ParkingSession> stays = readSessions(*query, m_parking.helmetPrice, unreadable);
+    if (cut != nullptr) {
+        // One row past the limit, read from the same index: the list is cut when it exists.
+        *cut = limit >= 0 && prepared("SELECT 1", 1, limit)->executeStep();
     }
-    query.bind(index, static_cast<int64_t>(limit));
-    return readSessions(query, m_parking.helmetPrice, unreadable);
+    return stays;
 }
 
 ParkingStats ParkSessionStore::stats(const LocalDateTime& now) const {
@@ -488,30 +499,6 @@ std::vector<RevenuePoint> ParkSessionStore::revenueByDay(const LocalDateTime& fr
     for (LocalDateTime day = start; day <= to; day = day.addDays(1)) {
         const auto found = byDate.value(iso(day).left(10), {0, 0});
         out.push_back({day, found.first, found.second});
-    }
-    return out;
-}
-
-std::vector<RevenuePoint> ParkSessionStore::revenueByMonth(int year) const {
-    // A range read per month on the covering index: the texts of month m of 2025 are exactly
-    // those in ["2025-MM", "2025-(MM+1)"), December ending before "2025-13". No GROUP BY, which
-    // would sort a year of rows.
-    const QString yearText = QString::number(year);
-    const auto key = [&](int month) {
-        return yearText + u'-' + QString::number(month).rightJustified(2, u'0');
-    };
-    SQLite::Statement query(m_db,
-                            "SELECT COUNT(*), TOTAL(amount) FROM parking_sessions "
-                            "WHERE parking_id = ? AND entered_at >= ? AND entered_at < ?");
-    std::vector<RevenuePoint> out;
-    for (int month = 1; month <= 12; ++month) {
-        query.reset();
-        bindText(query, 1, m_parking.id);
-        bindText(query, 2, key(month));
-        bindText(query, 3, key(month + 1));
-        query.executeStep();
-        out.push_back({firstOfMonth(year, month), query.getColumn(0).getInt64(),
-                       query.getColumn(1).getInt64()});
     }
     return out;
 }

@@ -53,19 +53,22 @@ public:
     // a row throws.
     std::vector<ParkingSession> inside(std::optional<VehicleType> type = std::nullopt,
                                        QStringList* unreadable = nullptr) const;
-    // Newest first, at most `limit` rows read (a row left out counts).
+    // Every stay of the filter, for a report that names the period.
+    static constexpr int kNoLimit = -1;
+    // Newest first, at most `limit` rows read (a row left out counts). `cut`, when given, tells
+    // whether more rows match than were read.
     std::vector<ParkingSession> history(const HistoryFilter& filter, int limit = 500,
-                                        QStringList* unreadable = nullptr) const;
+                                        QStringList* unreadable = nullptr,
+                                        bool* cut = nullptr) const;
     ParkingStats stats(const LocalDateTime& now) const;
     std::map<VehicleType, RevenuePoint> byVehicle(const LocalDateTime& from,
                                                   const LocalDateTime& to) const;
     // One point per calendar day, from's day to to's day included.
     std::vector<RevenuePoint> revenueByDay(const LocalDateTime& from,
                                            const LocalDateTime& to) const;
-    // Twelve points, January to December.
-    std::vector<RevenuePoint> revenueByMonth(int year) const;
-    // revenueByMonth(year), and byVehicle from 1 January 00:00:00 to 31 December 23:59:59 of
-    // the year, read from the kept monthly sums: the cost does not grow with the stays.
+    // The twelve months of the year (January to December), and byVehicle from 1 January 00:00:00 to
+    // 31 December 23:59:59 of the year, read from the kept monthly sums: the cost does not grow
+    // with the stays.
     struct YearRevenue {
         std::vector<RevenuePoint> months;
         std::map<VehicleType, RevenuePoint> byVehicle;

@@ -121,6 +121,14 @@ void ParkStore::saveUser(const AppUser& user) {
     insertRow(m_db, QStringLiteral("users"), user.toRow(), /*orReplace=*/true);
 }
 
+bool ParkStore::setUserPin(const QString& id, const QString& salt, const QString& pinHash) {
+    SQLite::Statement update(m_db, "UPDATE users SET salt = ?, pin_hash = ? WHERE id = ?");
+    bindText(update, 1, salt);
+    bindText(update, 2, pinHash);
+    bindText(update, 3, id);
+    return update.exec() > 0;
+}
+
 void ParkStore::deleteUser(const QString& id) {
     SQLite::Statement update(m_db, "UPDATE users SET active = 0 WHERE id = ?");
     bindText(update, 1, id);

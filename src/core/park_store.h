@@ -47,6 +47,9 @@ public:
     std::vector<AppUser> users() const;
     // Inserts, or replaces the row with the same id.
     void saveUser(const AppUser& user);
+    // Writes only the salt and the hash of the account's PIN: whatever else changed since the
+    // account was read (its role, its deactivation) stands. False when no such account.
+    bool setUserPin(const QString& id, const QString& salt, const QString& pinHash);
     // Clears `active`; the row stays so that stays naming the user remain readable.
     void deleteUser(const QString& id);
     // The same, refused (false, nothing changed) when it would leave no active

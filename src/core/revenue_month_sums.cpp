@@ -33,13 +33,17 @@ std::string uncounted(const std::string& row) {
            keyOf(row) + "; DELETE FROM revenue_month_sums WHERE n = 0 AND " + keyOf(row) + "; ";
 }
 
-KeptTable monthSums() {
+}  // namespace
+
+KeptTable revenueMonthSumsTable() {
     return {
         "revenue_month_sums",
         kCreateTable,
-        "INSERT INTO revenue_month_sums (parking_id, month, vehicle_type, n, total) "
-        "SELECT parking_id, substr(entered_at, 1, 7), vehicle_type, COUNT(*), TOTAL(amount) "
-        "FROM parking_sessions WHERE parking_id IS NOT NULL GROUP BY 1, 2, 3",
+        "parking_id, month, vehicle_type, n, total",
+        // TOTAL, not SUM: a damaged amount must not fail the recount with an overflow.
+        "SELECT parking_id, substr(entered_at, 1, 7), vehicle_type, COUNT(*), "
+        "CAST(TOTAL(amount) AS INTEGER) FROM parking_sessions WHERE parking_id IS NOT NULL "
+        "GROUP BY 1, 2, 3",
         {
             {"revenue_month_sum_insert",
              "AFTER INSERT ON parking_sessions BEGIN " + counted("NEW") + "END"},
@@ -55,14 +59,12 @@ KeptTable monthSums() {
     };
 }
 
-}  // namespace
-
 bool hasRevenueMonthSums(SQLite::Database& db) {
-    return hasKeptTable(db, monthSums());
+    return hasKeptTable(db, revenueMonthSumsTable());
 }
 
 void ensureRevenueMonthSums(SQLite::Database& db) {
-    ensureKeptTable(db, monthSums());
+    ensureKeptTable(db, revenueMonthSumsTable());
 }
 
 }  // namespace tambelio

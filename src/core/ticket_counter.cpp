@@ -40,11 +40,13 @@ std::string uncounted(const std::string& row) {
            hasDash(row) + " AND prefix = " + key(row) + "; ";
 }
 
-KeptTable prefixCounts() {
+}  // namespace
+
+KeptTable ticketPrefixCountsTable() {
     return {
         "ticket_prefix_counts",
         kCreateTable,
-        "INSERT INTO ticket_prefix_counts (prefix, n) "
+        "prefix, n",
         "SELECT substr(ticket_number, 1, instr(ticket_number, '-') - 1), COUNT(*) "
         "FROM parking_sessions WHERE instr(ticket_number, '-') > 0 GROUP BY 1",
         {
@@ -60,14 +62,12 @@ KeptTable prefixCounts() {
     };
 }
 
-}  // namespace
-
 bool hasTicketPrefixCounts(SQLite::Database& db) {
-    return hasKeptTable(db, prefixCounts());
+    return hasKeptTable(db, ticketPrefixCountsTable());
 }
 
 void ensureTicketPrefixCounts(SQLite::Database& db) {
-    ensureKeptTable(db, prefixCounts());
+    ensureKeptTable(db, ticketPrefixCountsTable());
 }
 
 std::int64_t countTicketsWithPrefix(SQLite::Database& db, const QString& prefix) {

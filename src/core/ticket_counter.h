@@ -9,11 +9,15 @@ class Database;
 
 namespace tambelio {
 
+struct KeptTable;
+
 // Ticket numbering needs, before every entry, how many stored numbers start with a prefix and
 // a dash. Counting them grows with every stay ever recorded, so the database keeps the answer
 // itself: a small table of counts per text before the first dash, maintained by triggers on
 // the stays table. Any program that writes the file through SQLite (an older release, the
 // sqlite3 tool) keeps it right, since the triggers live in the file.
+
+KeptTable ticketPrefixCountsTable();
 
 // Whether the counts table and all its triggers are in the file.
 bool hasTicketPrefixCounts(SQLite::Database& db);

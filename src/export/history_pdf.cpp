@@ -1,14 +1,11 @@
 #include "export/history_pdf.h"
 
-#include <QCoroFuture>
-#include <QFuture>
-#include <QPromise>
-#include <QThread>
 #include <algorithm>
 #include <array>
 #include <memory>
 #include <utility>
 
+#include "core/blocking_call.h"
 #include "core/text_format.h"
 #include "export/history_pdf_style.h"
 #include "export/history_pdf_table.h"
@@ -38,6 +35,9 @@ constexpr int kMontantColumn = 7;
 
 enum class Align { left, centre, right };
 
+constexpr double kLayoutShare = 0.3;
+constexpr double kDrawShare = 0.6;
+
 struct Figure {
     PdfLines label;
     PdfLines value;
@@ -56,7 +56,12 @@ public:
         m_edited = toPdfText(QString(QStringLiteral("Édité le ") + formatDateTime(now)));
     }
 
-    QByteArray render() {
+    QByteArray render(const ExportProgress& progress) {
+        const auto tell = [&](double done) {
+            if (progress) {
+                progress(done);
+            }
+        };
         layOutFigures();
         if (m_stays.empty()) {
             m_noStays =
@@ -64,11 +69,17 @@ public:
         } else {
             m_table = layOutTable(m_text, m_stays, m_now, contentTop());
         }
+        // Laying out the rows takes about a third of the time, drawing them the rest.
+        tell(kLayoutShare);
         const std::size_t pageCount = std::max<std::size_t>(1, m_table.pages.size());
         for (std::size_t page = 0; page < pageCount; ++page) {
             drawPage(page, pageCount);
+            tell(kLayoutShare +
+                 (kDrawShare * static_cast<double>(page + 1)) / static_cast<double>(pageCount));
         }
-        return m_doc.save();
+        QByteArray bytes = m_doc.save();
+        tell(1);
+        return bytes;
     }
 
 private:
@@ -271,30 +282,18 @@ private:
 }  // namespace
 
 QByteArray renderHistoryPdf(const HistoryFilter& filter, const LocalDateTime& now,
-                            const QString& parkingName, const std::vector<ParkingSession>& stays) {
+                            const QString& parkingName, const std::vector<ParkingSession>& stays,
+                            const ExportProgress& progress) {
     HistoryPdfWriter writer(filter, now, parkingName, stays);
-    return writer.render();
+    return writer.render(progress);
 }
 
 QCoro::Task<QByteArray> buildHistoryPdf(HistoryFilter filter, LocalDateTime now,
                                         QString parkingName, std::vector<ParkingSession> stays) {
-    auto promise = std::make_shared<QPromise<QByteArray>>();
-    promise->start();
-    QFuture<QByteArray> done = promise->future();
-    // The thread owns its copies: it may outlive a caller that stops waiting.
-    QThread* thread =
-        QThread::create([promise, filter = std::move(filter), now,
-                         parkingName = std::move(parkingName), stays = std::move(stays)] {
-            try {
-                promise->addResult(renderHistoryPdf(filter, now, parkingName, stays));
-            } catch (...) {
-                promise->setException(std::current_exception());
-            }
-            promise->finish();
-        });
-    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    thread->start();
-    QByteArray bytes = co_await done;
+    QCoro::Task<QByteArray> rendering = runOnThread<QByteArray>(
+        [filter = std::move(filter), now, parkingName = std::move(parkingName),
+         stays = std::move(stays)] { return renderHistoryPdf(filter, now, parkingName, stays); });
+    QByteArray bytes = co_await std::move(rendering);
     co_return bytes;
 }
 

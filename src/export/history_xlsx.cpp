@@ -11,6 +11,10 @@ namespace tambelio {
 
 namespace {
 
+// Progress is told every this many rows, up to this share of the whole.
+constexpr std::size_t kRowsPerProgress = 500;
+constexpr double kRowsShare = 0.8;
+
 constexpr char kDeclaration[] = R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)";
 constexpr char kMainNs[] = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
 constexpr char kRelationshipTypes[] =
@@ -130,7 +134,8 @@ QByteArray workbook(qsizetype stayCount) {
 }
 
 QByteArray historySheet(const HistoryFilter& filter, const LocalDateTime& now,
-                        const QString& parkingName, const std::vector<ParkingSession>& stays) {
+                        const QString& parkingName, const std::vector<ParkingSession>& stays,
+                        const ExportProgress& progress) {
     QByteArray xml = kDeclaration;
     xml.reserve(qsizetype(stays.size()) * 700 + 1024);
     xml += "<worksheet xmlns=\"";
@@ -165,7 +170,12 @@ QByteArray historySheet(const HistoryFilter& filter, const LocalDateTime& now,
     constexpr int kHelmetsColumn = 6;
     constexpr int kAmountColumn = 7;
     int row = 4;
+    std::size_t written = 0;
     for (const ParkingSession& stay : stays) {
+        if (progress && ++written % kRowsPerProgress == 0) {
+            // The rows are most of the work; zipping them is the rest.
+            progress(kRowsShare * static_cast<double>(written) / static_cast<double>(stays.size()));
+        }
         const HistoryCells cells = historyRow(stay, now);
         data.beginRow(row++);
         for (int i = 0; i < kHistoryColumnCount; ++i) {
@@ -258,7 +268,8 @@ QByteArray styles() {
 }  // namespace
 
 QByteArray buildHistoryXlsx(const HistoryFilter& filter, const LocalDateTime& now,
-                            const QString& parkingName, const std::vector<ParkingSession>& stays) {
+                            const QString& parkingName, const std::vector<ParkingSession>& stays,
+                            const ExportProgress& progress) {
     const std::vector<ZipEntry> parts{
         {QStringLiteral("[Content_Types].xml"), contentTypes()},
         {QStringLiteral("_rels/.rels"),
@@ -268,11 +279,16 @@ QByteArray buildHistoryXlsx(const HistoryFilter& filter, const LocalDateTime& no
          relationships({{"rId1", "worksheet", "worksheets/sheet1.xml"},
                         {"rId2", "worksheet", "worksheets/sheet2.xml"},
                         {"rId3", "styles", "styles.xml"}})},
-        {QStringLiteral("xl/worksheets/sheet1.xml"), historySheet(filter, now, parkingName, stays)},
+        {QStringLiteral("xl/worksheets/sheet1.xml"),
+         historySheet(filter, now, parkingName, stays, progress)},
         {QStringLiteral("xl/worksheets/sheet2.xml"), summarySheet(stays)},
         {QStringLiteral("xl/styles.xml"), styles()},
     };
-    return zipDeflated(parts, now);
+    QByteArray bytes = zipDeflated(parts, now);
+    if (progress) {
+        progress(1);
+    }
+    return bytes;
 }
 
 }  // namespace tambelio

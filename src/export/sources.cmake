@@ -1,6 +1,7 @@
 # History exports: report cells, PDF, workbook and file hand-off (part of tambelio_core).
 target_sources(tambelio_core PRIVATE
     export/export_file.cpp
+    export/history_export.cpp
     export/history_pdf.cpp
     export/history_pdf_table.cpp
     export/history_report.cpp

@@ -446,13 +446,27 @@ void VehicleEntryScreen::parkingChanged() {
     readSettings();
 }
 
-void VehicleEntryScreen::readSettings() {
+bool VehicleEntryScreen::readSettings() {
     // After the save the tickets must match the stay as it was recorded.
     if (m_saved) {
-        return;
+        return true;
+    }
+    if (!m_sessions.parking().offers(m_type)) {
+        // Its price is gone with it: nothing may be recorded at 0 F by default.
+        if (!m_withdrawn) {
+            m_withdrawn = true;
+            showMessage(this,
+                        QStringLiteral("« %1 » n'est plus proposé dans ce parking : entrée "
+                                       "annulée.")
+                            .arg(label(m_type)),
+                        MessageKind::failure);
+            finish();
+        }
+        return false;
     }
     m_settings = m_sessions.parking().toSettings();
     refreshAmounts();
+    return true;
 }
 
 void VehicleEntryScreen::refreshAmounts() {
@@ -506,7 +520,9 @@ QCoro::Task<void> VehicleEntryScreen::save() {
         co_return;
     }
     // The stay is recorded with the store's parking as it is now; the form shows the same.
-    readSettings();
+    if (!readSettings()) {
+        co_return;
+    }
     if (!helmetAnswered()) {
         setError(QStringLiteral("Indiquez le nombre de casques."));
         co_return;

@@ -69,7 +69,9 @@ private:
     QCoro::Task<bool> confirmDuplicate(ParkingSession inside);
     void setError(std::optional<QString> error);
     void setWorking(bool busy);
-    void readSettings();
+    // Reads the parking's settings again; false, and the page closes, once the parking no
+    // longer offers this type.
+    bool readSettings();
     void refreshAmounts();
     void refreshPhaseTwo();
     bool helmetAnswered() const;
@@ -96,6 +98,8 @@ private:
     std::optional<int> m_helmets;
     std::optional<QString> m_error;
     std::optional<ParkingSession> m_saved;
+    // Closed because the parking no longer offers the type.
+    bool m_withdrawn = false;
     bool m_clientPrinted = false;
     bool m_clientFailed = false;
     bool m_printVehicleTicket = true;

@@ -21,6 +21,8 @@ public:
 
     // The whole number typed, 0 when the field is empty.
     Money value() const;
+    // Nothing typed: not the same as a price of 0 typed on purpose.
+    bool isBlank() const { return text().trimmed().isEmpty(); }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -15,17 +15,33 @@ UnreadableStays::UnreadableStays(QWidget* anchor) : QObject(anchor), m_anchor(an
     anchor->installEventFilter(this);
 }
 
+namespace {
+
+// "PGA-000001, PGA-000002, PGA-000003 et 2 autres".
+QString named(const QStringList& tickets) {
+    QString out = tickets.mid(0, kNamed).join(QStringLiteral(", "));
+    if (tickets.size() > kNamed) {
+        const qsizetype others = tickets.size() - kNamed;
+        out += others == 1 ? QStringLiteral(" et 1 autre")
+                           : QStringLiteral(" et %1 autres").arg(others);
+    }
+    return out;
+}
+
+}  // namespace
+
 QString UnreadableStays::message(const QStringList& tickets) {
     if (tickets.size() == 1) {
         return QStringLiteral("Ticket %1 illisible : non affiché").arg(tickets.front());
     }
-    QString named = tickets.mid(0, kNamed).join(QStringLiteral(", "));
-    if (tickets.size() > kNamed) {
-        const qsizetype others = tickets.size() - kNamed;
-        named += others == 1 ? QStringLiteral(" et 1 autre")
-                             : QStringLiteral(" et %1 autres").arg(others);
+    return QStringLiteral("Tickets %1 illisibles : non affichés").arg(named(tickets));
+}
+
+QString UnreadableStays::leftOutOfFile(const QStringList& tickets) {
+    if (tickets.size() == 1) {
+        return QStringLiteral("Ticket %1 illisible : absent du fichier").arg(tickets.front());
     }
-    return QStringLiteral("Tickets %1 illisibles : non affichés").arg(named);
+    return QStringLiteral("Tickets %1 illisibles : absents du fichier").arg(named(tickets));
 }
 
 void UnreadableStays::report(const QStringList& tickets) {

@@ -20,6 +20,8 @@ public:
     void report(const QStringList& tickets);
     // "Ticket PGA-000042 illisible : non affiché", or the same for several tickets.
     static QString message(const QStringList& tickets);
+    // "Ticket PGA-000007 illisible : absent du fichier", for an export that left them out.
+    static QString leftOutOfFile(const QStringList& tickets);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

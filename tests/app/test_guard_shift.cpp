@@ -3,6 +3,7 @@
 #include <QtTest>
 
 #include "app/app_frame.h"
+#include "app/app_root.h"
 #include "app/reports_screen.h"
 #include "app/settings_screen.h"
 #include "app/shift_summary.h"
@@ -91,7 +92,8 @@ struct Gate {
         ShiftSummary* shown = summary();
         QVERIFY(shown != nullptr);
         QTest::mouseClick(child(shown, QStringLiteral("shift-finish")), Qt::LeftButton);
-        QTRY_VERIFY(!app.auth->currentUser());
+        QTRY_VERIFY(summary() == nullptr);
+        QVERIFY(!app.auth->currentUser());
     }
 };
 
@@ -164,24 +166,56 @@ private slots:
         QVERIFY(!g.app.auth->currentUser());
     }
 
-    void closingTheSummaryKeepsTheGuard_data() {
-        QTest::addColumn<bool>("finish");
-        QTest::newRow("Terminer") << true;
-        QTest::newRow("closed") << false;
+    // "Sortir" signs the guard out before the summary shows: however it is closed, the next
+    // person at the desk cannot record under the guard's name.
+    void signedOutBeforeTheSummary_data() {
+        QTest::addColumn<QString>("close");
+        QTest::newRow("Terminer") << QStringLiteral("finish");
+        QTest::newRow("Escape") << QStringLiteral("escape");
+        QTest::newRow("tap outside") << QStringLiteral("outside");
     }
-    void closingTheSummaryKeepsTheGuard() {
-        QFETCH(bool, finish);
+    void signedOutBeforeTheSummary() {
+        QFETCH(QString, close);
         Gate g;
         g.signIn(g.koffi, QStringLiteral("5678"), "2025-03-14T07:00:00.000");
         QCOMPARE(g.signOut("2025-03-14T07:30:00.000"),
                  QStringLiteral("Votre service : 0 entrée · 0 sortie · ") + money("0"));
-        if (finish) {
+        QVERIFY(!g.app.auth->currentUser());
+        if (close == u"finish") {
             g.finish();
-        } else {
+        } else if (close == u"escape") {
             QTest::keyClick(g.summary(), Qt::Key_Escape);
-            QTRY_VERIFY(g.frame.findChild<BottomSheet*>() == nullptr);
+        } else {
+            QTest::mouseClick(g.frame.findChild<BottomSheet*>(), Qt::LeftButton, {},
+                              QPoint(20, 20));
         }
-        QCOMPARE(g.app.auth->currentUser().has_value(), !finish);
+        QTRY_VERIFY(g.frame.findChild<BottomSheet*>() == nullptr);
+        QVERIFY(!g.app.auth->currentUser());
+    }
+
+    // In the application, the summary is read over the sign-in screen that replaced the shell.
+    void summaryOverTheSignInScreen() {
+        Gate g;
+        g.app.clock.set(at("2025-03-14T07:00:00.000"));
+        QVERIFY(g.app.auth->login(g.koffi, QStringLiteral("5678")));
+        auto* root = new AppRoot(*g.app.controller);
+        g.frame.setPage(root);
+        QCOMPARE(root->currentKey(), QStringLiteral("shell-") + g.koffi.id);
+        g.enter("2025-03-14T07:10:00.000", VehicleType::moto);
+        g.app.clock.set(at("2025-03-14T12:00:00.000"));
+        QTest::mouseClick(child(root, QStringLiteral("home-logout")), Qt::LeftButton);
+        QTRY_COMPARE(root->currentKey(), QStringLiteral("login"));
+        QTRY_VERIFY(g.summary() != nullptr);
+        ShiftSummary* shown = g.summary();
+        QCOMPARE(child<QLabel>(shown, QStringLiteral("shift-line"))->text(),
+                 QStringLiteral("Votre service : 1 entrée · 0 sortie · ") + money("200"));
+        // Above the sign-in page, not behind it.
+        QTRY_VERIFY(shown->isVisible());
+        auto* sheet = g.frame.findChild<BottomSheet*>();
+        const QPoint middle = sheet->mapTo(&g.frame, sheet->panel()->geometry().center());
+        QVERIFY(sheet->isAncestorOf(g.frame.childAt(middle)));
+        g.finish();
+        QCOMPARE(root->currentKey(), QStringLiteral("login"));
     }
 
     void reportsWithoutEntriesSayNothingYet() {

@@ -1,3 +1,5 @@
+#include <SQLiteCpp/Database.h>
+
 #include <QAbstractItemView>
 #include <QCalendarWidget>
 #include <QComboBox>
@@ -17,6 +19,7 @@
 #include "app/history_screen.h"
 #include "app/history_summary.h"
 #include "app/session_sheet.h"
+#include "pdf_reader.h"
 #include "support/app_fixture.h"
 #include "support/app_look.h"
 #include "ui/animated_count.h"
@@ -155,6 +158,21 @@ struct History {
     }
 };
 
+// `count` stays of the 14th, one a minute from midnight.
+void enterMinutes(History& w, int count) {
+    SQLite::Database& db = w.app.controller->sessions()->database();
+    db.exec("BEGIN");
+    for (int i = 0; i < count; ++i) {
+        ParkingSession s;
+        s.ticketNumber = QStringLiteral("GRA-%1").arg(i + 1, 6, 10, QChar(u'0'));
+        s.vehicleType = VehicleType::moto;
+        s.enteredAt = at("2025-03-14T00:00:00.000") + std::chrono::minutes(i);
+        s.price = 100;
+        w.app.controller->sessions()->save(s);
+    }
+    db.exec("COMMIT");
+}
+
 // Three days of stays: two on the 14th, one on the 13th, one on the 8th.
 void enterWeek(History& w) {
     w.enter({"GRA-000001", "AA 1111", "2025-03-08T09:00:00.000", VehicleType::voiture, 500});
@@ -235,34 +253,60 @@ private slots:
 
     void hundredsOfStaysSayWhereTheyStop_data() {
         QTest::addColumn<int>("stays");
+        QTest::addColumn<int>("unreadable");
+        QTest::addColumn<int>("listed");
         QTest::addColumn<bool>("note");
-        QTest::newRow("499") << 499 << false;
-        QTest::newRow("500") << 500 << true;
-        QTest::newRow("501") << 501 << true;
+        QTest::newRow("499") << 499 << 0 << 499 << false;
+        // The whole period fits: nothing to tell.
+        QTest::newRow("500") << 500 << 0 << 500 << false;
+        QTest::newRow("501") << 501 << 0 << 500 << true;
+        // A damaged row among the first 500 is left out, and the list is still cut.
+        QTest::newRow("501, one unreadable") << 501 << 1 << 499 << true;
     }
     void hundredsOfStaysSayWhereTheyStop() {
         QFETCH(int, stays);
+        QFETCH(int, unreadable);
+        QFETCH(int, listed);
         QFETCH(bool, note);
         History w;
-        for (int i = 0; i < stays; ++i) {
-            const LocalDateTime when = at("2025-03-14T00:00:00.000") + std::chrono::minutes(i);
-            ParkingSession s;
-            s.ticketNumber = QStringLiteral("GRA-%1").arg(i + 1, 6, 10, QChar(u'0'));
-            s.vehicleType = VehicleType::moto;
-            s.enteredAt = when;
-            s.price = 100;
-            w.app.controller->sessions()->save(s);
+        enterMinutes(w, stays);
+        for (int i = 0; i < unreadable; ++i) {
+            w.app.controller->sessions()->database().exec(
+                "UPDATE parking_sessions SET exited_at = 'hier' WHERE id = " +
+                std::to_string(stays - 10 - i));
         }
         w.show();
         const QStringList rows = w.rows();
-        QCOMPARE(rows.size(), std::min(stays, 500) + (note ? 1 : 0));
+        QCOMPARE(rows.size(), listed + (note ? 1 : 0));
         QCOMPARE(rows.last() == u"note", note);
+        QCOMPARE(w.screen->isCut(), note);
         if (note) {
             QCOMPARE(w.model()->index(rows.size() - 1, 0).data(SessionListModel::NoteRole),
                      QStringLiteral("500 premières entrées affichées : réduisez la période pour "
                                     "tout voir."));
         }
-        QCOMPARE(w.screen->summary()->count()->value(), std::min(stays, 500));
+        QCOMPARE(w.screen->summary()->count()->value(), listed);
+    }
+
+    // A load that fails with nothing shown says so, instead of reading as an empty period.
+    void failedLoadIsAnErrorNotAnEmptyPeriod() {
+        History w;
+        enterWeek(w);
+        SQLite::Database other(w.app.data.path().toStdString(), SQLite::OPEN_READWRITE);
+        other.exec("BEGIN EXCLUSIVE");
+        w.show();
+        QVERIFY(w.screen->sessions().has_value());
+        EmptyState* state = w.empty();
+        QVERIFY(state != nullptr && state->isVisible());
+        QCOMPARE(state->title(), QStringLiteral("Chargement impossible"));
+        QVERIFY2(state->message().contains(QStringLiteral("database is locked")),
+                 qPrintable(state->message()));
+        QVERIFY(!child(w.screen, QStringLiteral("history-spinner"))->isVisible());
+
+        other.exec("ROLLBACK");
+        QTest::keyClick(w.screen, Qt::Key_F5);
+        QTRY_COMPARE(w.rows(), (QStringList{"GRA-000004", "GRA-000003"}));
+        QVERIFY(w.empty() == nullptr || !w.empty()->isVisible());
     }
 
     void searchAppliesOnDemand() {
@@ -469,11 +513,16 @@ private slots:
         w.show();
         QSignalSpy exporting(w.screen.data(), &HistoryScreen::exportingChanged);
         w.exportAs(action);
-        // The spinner takes the export button's place while it runs.
+        // The spinner and how far it got take the export button's place while it runs.
         QCOMPARE(exporting.value(0).value(0).toBool(), true);
+        auto* progress = child<QLabel>(w.screen, QStringLiteral("history-export-progress"));
+        QVERIFY(progress->isVisible());
+        QVERIFY2(progress->text().endsWith(QStringLiteral("\u202F%")),
+                 qPrintable(progress->text()));
         QTRY_VERIFY(!w.screen->isExporting());
         QVERIFY(child(w.screen, QStringLiteral("history-export"))->isVisible());
         QVERIFY(!child(w.screen, QStringLiteral("history-export-spinner"))->isVisible());
+        QVERIFY(!progress->isVisible());
 
         const QString path = home.path() + QStringLiteral("/Documents/TAMBELIO/") + file;
         QFile saved(path);
@@ -483,6 +532,34 @@ private slots:
         QVERIFY(w.message() != nullptr);
         QCOMPARE(w.message()->kind(), MessageKind::success);
         QCOMPARE(w.message()->text(), QStringLiteral("Enregistré : ") + path);
+        delete share;
+        qputenv("HOME", oldHome);
+    }
+
+    // The list stops at 500; the report of the period holds every stay of it.
+    void exportHoldsThePeriodNotTheList() {
+        QTemporaryDir home;
+        const QByteArray oldHome = qgetenv("HOME");
+        qputenv("HOME", QFile::encodeName(home.path()));
+        qunsetenv("XDG_CONFIG_HOME");
+        auto* share = new RecordingShare(qApp);
+        History w;
+        enterMinutes(w, 620);
+        w.show();
+        QVERIFY(w.screen->isCut());
+        w.exportAs(QStringLiteral("export-pdf"));
+        QTRY_VERIFY_WITH_TIMEOUT(!w.screen->isExporting(), 30000);
+        QCOMPARE(share->paths.size(), 1);
+        QFile saved(share->paths.front());
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        const testing::PdfReading pdf = testing::readPdf(saved.readAll());
+        QVERIFY2(pdf.failure.isEmpty(), qPrintable(pdf.failure));
+        QVERIFY2(pdf.pages.value(0).contains(
+                     QRegularExpression(QStringLiteral("\\b620\\s+62 000 FCFA"))),
+                 qPrintable(pdf.pages.value(0).left(1200)));
+        const QString all = pdf.pages.join(u'\n');
+        QVERIFY(all.contains(QStringLiteral("GRA-000001")));
+        QVERIFY(all.contains(QStringLiteral("GRA-000620")));
         delete share;
         qputenv("HOME", oldHome);
     }

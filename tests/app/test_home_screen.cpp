@@ -462,6 +462,55 @@ private slots:
         QTRY_COMPARE(controller.revision(), revision + 2);
     }
 
+    // A type the parking stops offering while its entry page is open cannot be recorded at
+    // 0 F: the page says so and closes, nothing is stored.
+    void entryOfAWithdrawnTypeCloses_data() {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("type switched off") << QStringLiteral("off");
+        QTest::newRow("price gone") << QStringLiteral("price");
+        QTest::newRow("parking switched") << QStringLiteral("switch");
+    }
+    void entryOfAWithdrawnTypeCloses() {
+        QFETCH(QString, change);
+        HomeFixture f;
+        AppController& controller = *f.app.controller;
+        detach(f.home()->openEntry(VehicleType::moto));
+        QTRY_VERIFY(qobject_cast<VehicleEntryScreen*>(f.navigator()->top()) != nullptr);
+        QPointer<VehicleEntryScreen> entry =
+            qobject_cast<VehicleEntryScreen*>(f.navigator()->top());
+        typeText(child(entry, QStringLiteral("plate-field")), QStringLiteral("11ab2345"));
+
+        const Parking central = *controller.activeParking();
+        if (change == u"off") {
+            controller.saveParking(central.copyWith(
+                central.name, central.prices, central.helmetPrice, true, {VehicleType::voiture}));
+        } else if (change == u"price") {
+            controller.saveParking(central.copyWith(central.name,
+                                                    PriceMap{{VehicleType::voiture, 300}},
+                                                    central.helmetPrice, true, central.vehicles));
+        } else {
+            const Parking cars = controller.createParking(QStringLiteral("Garage"));
+            controller.saveParking(
+                cars.copyWith(cars.name, cars.prices, 0, true, {VehicleType::voiture}));
+            controller.switchParking(controller.parkings().back());
+        }
+        QTRY_VERIFY(entry.isNull() || f.navigator()->top() != entry);
+        MessageBar* bar = MessageBar::current(f.window->frame.column());
+        QVERIFY(bar != nullptr);
+        QCOMPARE(bar->kind(), MessageKind::failure);
+        QCOMPARE(bar->text(),
+                 QStringLiteral("« Moto » n'est plus proposé dans ce parking : entrée annulée."));
+        QCOMPARE(f.app.data.count("SELECT COUNT(*) FROM parking_sessions"), std::int64_t{0});
+
+        // The home screen opens none either.
+        QTRY_COMPARE(f.navigator()->depth(), 0);
+        detach(f.home()->openEntry(VehicleType::moto));
+        QTest::qWait(50);
+        QCOMPARE(f.navigator()->depth(), 0);
+        QCOMPARE(MessageBar::current(f.window->frame.column())->text(),
+                 QStringLiteral("« Moto » n'est pas proposé dans ce parking."));
+    }
+
     void syncIndicatorFollowsTheService() {
         HomeFixture f;
         SyncPort& sync = *f.app.sync;

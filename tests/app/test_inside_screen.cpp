@@ -655,6 +655,24 @@ private slots:
         QVERIFY(!w.row(stays.bike).isValid());
     }
 
+    // A first load that fails stops the spinner and says why; F5 reads again once it can.
+    void failedFirstLoadShowsTheError() {
+        Inside w;
+        ThreeStays stays(w);
+        SQLite::Database other(w.app.data.path().toStdString(), SQLite::OPEN_READWRITE);
+        other.exec("BEGIN EXCLUSIVE");
+        w.show();
+        QVERIFY(!child(w.screen, QStringLiteral("inside-spinner"))->isVisible());
+        QVERIFY(w.empty() != nullptr && w.empty()->isVisible());
+        QCOMPARE(w.empty()->title(), QStringLiteral("Chargement impossible"));
+        QVERIFY2(w.empty()->message().contains(QStringLiteral("database is locked")),
+                 qPrintable(w.empty()->message()));
+        other.exec("ROLLBACK");
+        QTest::keyClick(w.screen, Qt::Key_F5);
+        QTRY_COMPARE(w.shown().size(), 3);
+        QVERIFY(w.empty() == nullptr || !w.empty()->isVisible());
+    }
+
     void reprintWithoutPrinter() {
         Inside w;
         ThreeStays stays(w);

@@ -512,11 +512,14 @@ private slots:
         } else if (outcome == u"signed out") {
             QTRY_VERIFY(!desk.app.auth->currentUser());
             QTRY_COMPARE(desk.root->currentKey(), QStringLiteral("login"));
+            QTRY_VERIFY(desk.frame.findChild<ShiftSummary*>() == nullptr);
         } else if (outcome.startsWith(u"tab:")) {
             QTRY_COMPARE(desk.shell()->selected(), value.toInt());
         } else if (outcome == u"shift summary") {
             QTRY_VERIFY(desk.frame.findChild<ShiftSummary*>() != nullptr);
-            QVERIFY(desk.app.auth->currentUser().has_value());
+            // Already signed out: the summary is read over the sign-in screen.
+            QVERIFY(!desk.app.auth->currentUser().has_value());
+            QTRY_COMPARE(desk.root->currentKey(), QStringLiteral("login"));
         } else if (outcome == u"sheet") {
             QTRY_VERIFY(desk.frame.findChild<SessionSheet*>() != nullptr);
         } else if (outcome == u"parking picker") {

@@ -403,26 +403,46 @@ private slots:
         QCOMPARE(stored.prices.get(VehicleType::voiture), std::optional<Money>(550));
     }
 
-    void anEmptyPriceStoresZero_data() {
+    // An emptied field of an accepted type would make it free by accident; 0 typed on purpose
+    // and an emptied helmet price stay possible.
+    void emptiedPrices_data() {
         QTest::addColumn<QString>("key");
-        QTest::newRow("casque") << QStringLiteral("price-helmet");
-        QTest::newRow("moto") << QStringLiteral("price-moto");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("casque vidé") << QStringLiteral("price-helmet") << QString() << QString();
+        QTest::newRow("moto vidée")
+            << QStringLiteral("price-moto") << QString()
+            << QStringLiteral("Prix manquant : Moto. Tapez 0 pour une entrée gratuite.");
+        QTest::newRow("moto à 0") << QStringLiteral("price-moto") << QStringLiteral("0")
+                                  << QString();
     }
 
-    void anEmptyPriceStoresZero() {
+    void emptiedPrices() {
         QFETCH(QString, key);
+        QFETCH(QString, typed);
+        QFETCH(QString, refusal);
         Admin f;
         Parking parking = *f.controller().activeParking();
         parking.helmetPrice = 50;
         f.controller().saveParking(parking);
-        f.openActiveEditor();
+        ParkingEditScreen* editor = f.openActiveEditor();
         auto* field = f.find<PriceField>(key);
-        field->setFocus(Qt::OtherFocusReason);
-        field->selectAll();
-        QTest::keyClick(field, Qt::Key_Backspace);
-        QCOMPARE(field->text(), QString());
+        retype(field, typed);
+        QCOMPARE(field->text(), typed);
         f.click(QStringLiteral("save-prices"));
+        auto* error = f.find<QLabel>(QStringLiteral("parking-edit-error"));
         const Parking stored = f.stored(parking.id);
+        if (!refusal.isEmpty()) {
+            QVERIFY(error->isVisible());
+            QCOMPARE(error->text(), refusal);
+            QCOMPARE(error->property("role").toString(), QStringLiteral("error"));
+            QCOMPARE(stored, parking);
+            QVERIFY(f.navigator()->top() == editor);
+            QCOMPARE(QApplication::focusWidget(), field);
+            QVERIFY(f.message() == nullptr);
+            return;
+        }
+        QVERIFY(!error->isVisible());
         if (key == u"price-helmet") {
             QCOMPARE(stored.helmetPrice, Money(0));
             QCOMPARE(stored.prices.get(VehicleType::moto), std::optional<Money>(100));
@@ -497,17 +517,21 @@ private slots:
         QTRY_COMPARE(f.navigator()->depth(), 0);
     }
 
-    void silentRefusals_data() {
+    void refusalsAreSaid_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("allOff");
-        QTest::newRow("aucun type") << QStringLiteral("Gare") << true;
-        QTest::newRow("nom d'espaces") << QStringLiteral("   ") << false;
-        QTest::newRow("nom vide") << QString() << false;
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("aucun type") << QStringLiteral("Gare") << true
+                                    << QStringLiteral("Acceptez au moins un type de véhicule.");
+        QTest::newRow("nom d'espaces")
+            << QStringLiteral("   ") << false << QStringLiteral("Nom obligatoire");
+        QTest::newRow("nom vide") << QString() << false << QStringLiteral("Nom obligatoire");
     }
 
-    void silentRefusals() {
+    void refusalsAreSaid() {
         QFETCH(QString, name);
         QFETCH(bool, allOff);
+        QFETCH(QString, refusal);
         Admin f;
         const Parking before = *f.controller().activeParking();
         ParkingEditScreen* editor = f.openActiveEditor();
@@ -519,11 +543,23 @@ private slots:
             QVERIFY(editor->enabledTypes().empty());
         }
         f.click(QStringLiteral("save-prices"));
+        auto* error = f.find<QLabel>(QStringLiteral("parking-edit-error"));
+        QVERIFY(error->isVisible());
+        QCOMPARE(error->text(), refusal);
         QCOMPARE(f.stored(before.id), before);
         QVERIFY(f.message() == nullptr);
         QVERIFY(f.navigator()->top() == editor);
         QVERIFY(!editor->isBusy());
         QVERIFY(f.find<QPushButton>(QStringLiteral("save-prices"))->isEnabled());
+
+        // Mended, it saves and the message goes.
+        retype(f.find<QLineEdit>(QStringLiteral("parking-name")), QStringLiteral("Gare"));
+        if (allOff) {
+            f.click(QStringLiteral("accept-moto"));
+        }
+        f.click(QStringLiteral("save-prices"));
+        QVERIFY(!error->isVisible());
+        QCOMPARE(f.stored(before.id).name, QStringLiteral("Gare"));
     }
 
     void aPriceOverTheMaximumShowsTheStoresMessage_data() {

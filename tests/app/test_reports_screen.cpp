@@ -1,3 +1,5 @@
+#include <SQLiteCpp/Database.h>
+
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -364,6 +366,34 @@ private slots:
         QCOMPARE(r.lineText(0, "detail-count"), QStringLiteral("1 entrée"));
         // New figures do not grow the chart again: same chart, new points.
         QCOMPARE(r.screen->chart()->points().back().total, Money(400));
+    }
+
+    // A first load that fails stops the spinner and says why; F5 reads again once it can.
+    void failedFirstLoadShowsTheError() {
+        Reports w;
+        w.enter(w.first, "2025-03-14T08:00:00.000", 300);
+        SQLite::Database other(w.app.data.path().toStdString(), SQLite::OPEN_READWRITE);
+        other.exec("BEGIN EXCLUSIVE");
+        w.screen = new ReportsScreen(*w.app.controller);
+        w.frame.resize(560, 940);
+        w.frame.setPage(w.screen);
+        w.frame.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w.frame));
+        QWidget* failure = child(w.screen, QStringLiteral("reports-failure"));
+        QTRY_VERIFY_WITH_TIMEOUT(failure->isVisible(), 10000);
+        QVERIFY(!child(w.screen, QStringLiteral("reports-spinner"))->isVisible());
+        auto* state = failure->findChild<EmptyState*>();
+        QVERIFY(state != nullptr);
+        QCOMPARE(state->title(), QStringLiteral("Chargement impossible"));
+        QVERIFY2(state->message().contains(QStringLiteral("database is locked")),
+                 qPrintable(state->message()));
+        QVERIFY(!w.screen->data().has_value());
+
+        other.exec("ROLLBACK");
+        QTest::keyClick(w.screen, Qt::Key_F5);
+        w.settle();
+        QVERIFY(!failure->isVisible());
+        QCOMPARE(w.figure("kpi-today"), 300);
     }
 
     void onlyTheLatestRequestLoads() {

@@ -213,7 +213,7 @@ private slots:
     void sortirSignsOut_data() {
         QTest::addColumn<bool>("admin");
         QTest::newRow("administrator: at once") << true;
-        QTest::newRow("guard: after the shift's summary") << false;
+        QTest::newRow("guard: at once, the shift's summary after") << false;
     }
     void sortirSignsOut() {
         QFETCH(bool, admin);
@@ -222,10 +222,11 @@ private slots:
         QTest::qWait(0);
         auto* finish = w.frame.findChild<QPushButton*>(QStringLiteral("shift-finish"));
         QCOMPARE(finish != nullptr, !admin);
-        QCOMPARE(w.app.auth->currentUser().has_value(), !admin);
+        QVERIFY(!w.app.auth->currentUser().has_value());
         if (finish != nullptr) {
             QTest::mouseClick(finish, Qt::LeftButton);
-            QTRY_VERIFY(!w.app.auth->currentUser());
+            QTRY_VERIFY(w.frame.findChild<QPushButton*>(QStringLiteral("shift-finish")) == nullptr);
+            QVERIFY(!w.app.auth->currentUser());
         }
     }
 };

@@ -44,7 +44,20 @@ bool waitForState(StartupGate& gate, StartupGate::State state) {
 }
 
 // What can stop a real start, and how it is mended before "Réessayer".
-enum class Cause { unwritableFolder, notADatabase, lockedDatabase, otherInstance };
+enum class Cause {
+    unwritableFolder,
+    notADatabase,
+    unopenable,
+    lockedDatabase,
+    otherInstance,
+    foreignFile,
+    newerFile,
+};
+
+QByteArray readAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 }  // namespace
 
@@ -200,22 +213,35 @@ private slots:
 
     void realStartFailsThenRetrySucceeds_data() {
         QTest::addColumn<Cause>("cause");
+        // What the guard reads first, then the system's own words for whoever diagnoses.
         QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("detail");
+        const QString openFailed = QStringLiteral("Impossible d'ouvrir la base de données « ");
         QTest::newRow("unwritable data folder")
             << Cause::unwritableFolder
-            << QStringLiteral("Impossible de créer le dossier de données");
+            << QStringLiteral("Impossible de créer le dossier de données") << QString();
         QTest::newRow("not a database")
-            << Cause::notADatabase << QStringLiteral("file is not a database");
+            << Cause::notADatabase << openFailed << QStringLiteral("file is not a database");
+        QTest::newRow("unopenable")
+            << Cause::unopenable << openFailed << QStringLiteral("unable to open database file");
         QTest::newRow("locked database")
-            << Cause::lockedDatabase << QStringLiteral("database is locked");
+            << Cause::lockedDatabase << openFailed << QStringLiteral("database is locked");
         QTest::newRow("already open elsewhere")
             << Cause::otherInstance
-            << QStringLiteral("TAMBELIO est déjà ouvert sur cet ordinateur.");
+            << QStringLiteral("TAMBELIO est déjà ouvert sur cet ordinateur.") << QString();
+        QTest::newRow("another program's database")
+            << Cause::foreignFile << QStringLiteral("Ce fichier n'est pas une base TAMBELIO")
+            << QString();
+        QTest::newRow("stamped by a later release")
+            << Cause::newerFile
+            << QStringLiteral("Base créée par une version plus récente de TAMBELIO")
+            << QStringLiteral("mettez à jour le programme");
     }
 
     void realStartFailsThenRetrySucceeds() {
         QFETCH(Cause, cause);
         QFETCH(QString, message);
+        QFETCH(QString, detail);
 
         std::unique_ptr<SQLite::Database> holder;
         QProcess otherInstance;
@@ -235,14 +261,33 @@ private slots:
                 file.write(QByteArray("Ceci n'est pas une base SQLite.").repeated(200));
                 break;
             }
+            case Cause::unopenable:
+                // A folder where the file should be.
+                QVERIFY(QDir().mkpath(dbPath()));
+                break;
             case Cause::lockedDatabase:
                 QVERIFY(QDir().mkpath(dataDir()));
-                holder = std::make_unique<SQLite::Database>(
-                    dbPath().toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-                holder->exec("CREATE TABLE t(x)");
+                openParkDatabase(dbPath());
+                holder = std::make_unique<SQLite::Database>(dbPath().toStdString(),
+                                                            SQLite::OPEN_READWRITE);
                 holder->exec("BEGIN EXCLUSIVE");
-                holder->exec("INSERT INTO t VALUES (1)");
+                holder->exec("INSERT INTO app_meta VALUES ('x', 'y')");
                 break;
+            case Cause::foreignFile:
+            case Cause::newerFile: {
+                QVERIFY(QDir().mkpath(dataDir()));
+                SQLite::Database other(dbPath().toStdString(),
+                                       SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+                if (cause == Cause::foreignFile) {
+                    other.exec("CREATE TABLE clients (nom TEXT, solde INTEGER)");
+                    other.exec("INSERT INTO clients VALUES ('Awa', 1200)");
+                } else {
+                    openParkDatabase(dbPath());
+                    other.exec("CREATE TABLE nouveautes (x TEXT)");
+                    other.exec("PRAGMA user_version = 99");
+                }
+                break;
+            }
             case Cause::otherInstance:
                 QVERIFY(QDir().mkpath(dataDir()));
                 // Holds the lock in that one process, as a running TAMBELIO would.
@@ -262,12 +307,21 @@ private slots:
                 break;
         }
 
+        const QByteArray fileBefore = readAll(dbPath());
         auto lock = std::make_shared<InstanceLock>();
         StartupGate gate([lock] { return initServices(*lock); }, plainRoot());
         gate.resize(560, 940);
         gate.show();
         QVERIFY(waitForState(gate, StartupGate::State::failed));
-        QVERIFY2(gate.errorText().contains(message), qPrintable(gate.errorText()));
+        QVERIFY2(gate.errorText().startsWith(message), qPrintable(gate.errorText()));
+        QVERIFY2(gate.errorText().contains(detail), qPrintable(gate.errorText()));
+        if (message.contains(u'«') || cause == Cause::foreignFile || cause == Cause::newerFile) {
+            // Where the file lives, for whoever looks for it.
+            QVERIFY2(gate.errorText().contains(QDir::toNativeSeparators(dbPath())),
+                     qPrintable(gate.errorText()));
+        }
+        // Nothing written into a file that is not ours to write.
+        QCOMPARE(readAll(dbPath()), fileBefore);
         QCOMPARE(find<QLabel>(&gate, "startup-error-text")->text(), gate.errorText());
         if (cause == Cause::otherInstance) {
             // The second start touches nothing.
@@ -279,7 +333,12 @@ private slots:
                 qputenv("XDG_DATA_HOME", m_home->path().toUtf8());
                 break;
             case Cause::notADatabase:
+            case Cause::foreignFile:
+            case Cause::newerFile:
                 QVERIFY(QFile::remove(dbPath()));
+                break;
+            case Cause::unopenable:
+                QVERIFY(QDir(dbPath()).removeRecursively());
                 break;
             case Cause::lockedDatabase:
                 holder->exec("COMMIT");

@@ -328,6 +328,39 @@ private slots:
         QVERIFY(f.auth.login(*second, QStringLiteral("8642")));
     }
 
+    // The PIN page holds the user read at sign-in; whatever changed since stands.
+    void changePinKeepsWhatChangedSinceSignIn_data() {
+        QTest::addColumn<QByteArray>("meanwhile");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("account deactivated")
+            << QByteArray("UPDATE users SET active = 0") << "active"
+            << "0";
+        QTest::newRow("role changed") << QByteArray("UPDATE users SET role = 'GARDIEN'") << "role"
+                                      << "GARDIEN";
+        QTest::newRow("renamed") << QByteArray("UPDATE users SET name = 'Awa K.'") << "name"
+                                 << "Awa K.";
+    }
+    void changePinKeepsWhatChangedSinceSignIn() {
+        QFETCH(QByteArray, meanwhile);
+        QFETCH(QString, column);
+        QFETCH(QString, kept);
+        Fixture f;
+        QVERIFY(f.auth.login(f.awa, QStringLiteral("1234")));
+        f.data.db->exec(meanwhile.toStdString() + " WHERE id = '" + f.awa.id.toStdString() + "'");
+        f.auth.changePin(*f.auth.currentUser(), QStringLiteral("8642"));
+        QCOMPARE(QString::fromStdString(f.data.db
+                                            ->execAndGet("SELECT " + column.toStdString() +
+                                                         " FROM users WHERE id = '" +
+                                                         f.awa.id.toStdString() + "'")
+                                            .getString()),
+                 kept);
+        const auto stored = storedUser(*f.data.store, f.awa.id);
+        QVERIFY(stored.has_value());
+        QVERIFY(stored->salt != f.awa.salt);
+        QCOMPARE(stored->pinHash, hashPin(QStringLiteral("8642"), stored->salt));
+    }
+
     void changePinRefusesABadPin() {
         Fixture f;
         QSignalSpy spy(&f.auth, &AuthService::updated);

@@ -171,7 +171,8 @@ private slots:
     void existingColumnsInOtherCase();
     void missingSessionsTable();
     void failureMidwayRollsBack();
-    void laterVersionOnlyRestamped();
+    void refusedFileLeftUnchanged_data();
+    void refusedFileLeftUnchanged();
     void currentVersionRunsNoSchemaStatement_data();
     void currentVersionRunsNoSchemaStatement();
     void migratedFileGainsSpeedIndexesOnce();
@@ -382,23 +383,53 @@ void TestParkDatabase::failureMidwayRollsBack() {
     QCOMPARE(rows(after, "SELECT * FROM parking_sessions ORDER BY id"), rowsBefore);
 }
 
-void TestParkDatabase::laterVersionOnlyRestamped() {
+void TestParkDatabase::refusedFileLeftUnchanged_data() {
+    QTest::addColumn<QByteArray>("sql");
+    QTest::addColumn<int>("stamp");
+    QTest::addColumn<QString>("message");
+    const QString foreign = QStringLiteral("Ce fichier n'est pas une base TAMBELIO : « ");
+    const QString newer = QStringLiteral("Base créée par une version plus récente de TAMBELIO (« ");
+    const QByteArray ours = QByteArray(kVersion1Sessions) + ';' + kVersion1Rows;
+    QTest::newRow("another program's tables, unstamped")
+        << QByteArray(
+               "CREATE TABLE clients (nom TEXT, solde INTEGER); "
+               "INSERT INTO clients VALUES ('Awa', 1200)")
+        << 0 << foreign;
+    QTest::newRow("another program's tables, stamped 7")
+        << QByteArray("CREATE TABLE clients (nom TEXT)") << 7 << foreign;
+    QTest::newRow("a negative stamp") << ours << -1 << foreign;
+    QTest::newRow("our stays, stamped 3")
+        << ours + "; CREATE TABLE future_things (a TEXT)" << 3 << newer;
+    QTest::newRow("our stays, stamped 99") << ours << 99 << newer;
+}
+
+// Files we cannot know are never written: not restamped, not given our tables.
+void TestParkDatabase::refusedFileLeftUnchanged() {
+    QFETCH(QByteArray, sql);
+    QFETCH(int, stamp);
+    QFETCH(QString, message);
     Files files;
-    const QString path = files.path(QStringLiteral("v3.db"));
-    QStringList before;
+    const QString path = files.path(QStringLiteral("tambelio.db"));
     {
         SQLite::Database db(path.toStdString(), kOpenFlags);
-        db.exec(kVersion1Sessions);
-        db.exec(kVersion1Rows);
-        db.exec("CREATE TABLE future_things (a TEXT)");
-        db.exec("PRAGMA user_version = 3");
-        before = schema(db);
+        db.exec(sql.toStdString());
+        db.exec("PRAGMA user_version = " + std::to_string(stamp));
     }
-    std::unique_ptr<SQLite::Database> db;
-    QVERIFY_THROWS_NO_EXCEPTION(db = openParkDatabase(path));
-    QCOMPARE(intPragma(*db, "user_version"), 2);
-    QCOMPARE(schema(*db), before);
-    QCOMPARE(rows(*db, "SELECT count(*) AS n FROM parking_sessions"), QStringList{"n=2"});
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+
+    try {
+        openParkDatabase(path);
+        QFAIL("opened a file that is not ours to write");
+    } catch (const StateError& e) {
+        QVERIFY2(e.message().startsWith(message), qPrintable(e.message()));
+        QVERIFY2(e.message().contains(QDir::toNativeSeparators(path)), qPrintable(e.message()));
+    }
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), before);
+    QVERIFY(!QFile::exists(path + QStringLiteral("-journal")));
 }
 
 void TestParkDatabase::currentVersionRunsNoSchemaStatement_data() {
@@ -462,8 +493,8 @@ void TestParkDatabase::migratedFileGainsSpeedIndexesOnce() {
 void TestParkDatabase::speedIndexesAfterEveryOpening_data() {
     QTest::addColumn<int>("stamp");
     QTest::addColumn<bool>("dropped");
-    QTest::newRow("restamped from version 3, indexes dropped") << 3 << true;
-    QTest::newRow("restamped from version 3, indexes kept") << 3 << false;
+    QTest::newRow("version 1, indexes dropped") << 1 << true;
+    QTest::newRow("version 1, indexes kept") << 1 << false;
     QTest::newRow("version 2, indexes dropped") << 2 << true;
 }
 

@@ -2,7 +2,9 @@
 #include <random>
 
 #include "core/errors.h"
+#include "core/guard_takings.h"
 #include "core/park_session_store.h"
+#include "support/revenue_reference.h"
 #include "support/test_database.h"
 
 using namespace tambelio;
@@ -498,8 +500,8 @@ private slots:
         QCOMPARE(groups.at(VehicleType::moto), (RevenuePoint{from, 1, 100}));
     }
 
-    // The one-pass read gives what revenueByMonth and byVehicle over the year give, also at the
-    // year's edges and for the last second of 31 December, which the split leaves out.
+    // The one-pass read gives what a recount of the months and byVehicle over the year give, also
+    // at the year's edges and for the last second of 31 December, which the split leaves out.
     void yearRevenueAgreesWithMonthsAndSplit() {
         Fixture f;
         const std::unique_ptr<ParkSessionStore> other =
@@ -520,7 +522,7 @@ private slots:
             f.parking.id.toStdString() + "')");
         for (int year : {2024, 2025, 2026, 2027}) {
             const ParkSessionStore::YearRevenue read = f.sessions->yearRevenue(year);
-            QCOMPARE(read.months, f.sessions->revenueByMonth(year));
+            QCOMPARE(read.months, testing::revenueByMonthRecount(*f.sessions, year));
             QCOMPARE(read.byVehicle,
                      f.sessions->byVehicle(LocalDateTime::fromParts(year, 1, 1),
                                            LocalDateTime::fromParts(year, 12, 31, 23, 59, 59)));
@@ -587,7 +589,7 @@ private slots:
         for (const ParkSessionStore* store : {f.sessions.get(), other.get()}) {
             for (int year : {2024, 2025, 2026}) {
                 const ParkSessionStore::YearRevenue read = store->yearRevenue(year);
-                QCOMPARE(read.months, store->revenueByMonth(year));
+                QCOMPARE(read.months, testing::revenueByMonthRecount(*store, year));
                 QCOMPARE(read.byVehicle,
                          store->byVehicle(LocalDateTime::fromParts(year, 1, 1),
                                           LocalDateTime::fromParts(year, 12, 31, 23, 59, 59)));
@@ -619,7 +621,7 @@ private slots:
         f.data.reopen();
         f.sessions = f.storeFor(f.parking);
         const ParkSessionStore::YearRevenue read = f.sessions->yearRevenue(2025);
-        QCOMPARE(read.months, f.sessions->revenueByMonth(2025));
+        QCOMPARE(read.months, testing::revenueByMonthRecount(*f.sessions, 2025));
         QCOMPARE(read.months[2].total, Money{1000});
         QCOMPARE(read.months[3].total, Money{50});
     }
@@ -645,19 +647,19 @@ private slots:
         QCOMPARE(leap[2].date, at("2024-02-29T00:00:00.000"));
     }
 
-    void revenueByMonthHasTwelvePoints() {
+    void yearRevenueHasTwelveMonths() {
         Fixture f;
         f.enter(stay("2024-12-31T23:59:59.999", "", VehicleType::moto, 1));
         f.enter(stay("2025-01-15T08:00:00.000", "", VehicleType::moto, 100));
         f.enter(stay("2025-01-31T23:00:00.000", "", VehicleType::moto, 50));
         f.enter(stay("2025-12-01T00:00:00.000", "", VehicleType::moto, 300));
         f.enter(stay("2026-01-01T00:00:00.000", "", VehicleType::moto, 7));
-        const auto months = f.sessions->revenueByMonth(2025);
+        const auto months = f.sessions->yearRevenue(2025).months;
         QCOMPARE(months.size(), std::size_t{12});
         QCOMPARE(months[0], (RevenuePoint{at("2025-01-01T00:00:00.000"), 2, 150}));
         QCOMPARE(months[1], (RevenuePoint{at("2025-02-01T00:00:00.000"), 0, 0}));
         QCOMPARE(months[11], (RevenuePoint{at("2025-12-01T00:00:00.000"), 1, 300}));
-        const auto empty = f.sessions->revenueByMonth(2019);
+        const auto empty = f.sessions->yearRevenue(2019).months;
         QCOMPARE(empty.size(), std::size_t{12});
         for (const auto& p : empty) {
             QCOMPARE(p.count, std::int64_t{0});
@@ -683,8 +685,9 @@ private slots:
         Fixture f;
         SQLite::Statement insert(*f.data.db,
                                  "INSERT INTO parking_sessions (ticket_number, vehicle_type, "
-                                 "entered_at, amount, parking_id) "
-                                 "VALUES ('PGA-000001', 'MOTO', '2025-03-14T08:00:00.000', ?, ?)");
+                                 "entered_at, amount, parking_id, entered_by) "
+                                 "VALUES ('PGA-000001', 'MOTO', '2025-03-14T08:00:00.000', ?, ?, "
+                                 "'Awa')");
         for (qint64 amount : amounts) {
             insert.reset();
             insert.bind(1, static_cast<int64_t>(amount));
@@ -700,11 +703,20 @@ private slots:
         QVERIFY_THROWS_NO_EXCEPTION(days = f.sessions->revenueByDay(now, now));
         QCOMPARE(days.front().total, total);
         std::vector<RevenuePoint> months;
-        QVERIFY_THROWS_NO_EXCEPTION(months = f.sessions->revenueByMonth(2025));
+        QVERIFY_THROWS_NO_EXCEPTION(months = f.sessions->yearRevenue(2025).months);
         QCOMPARE(months[2].total, total);
         std::map<VehicleType, RevenuePoint> types;
         QVERIFY_THROWS_NO_EXCEPTION(types = f.sessions->byVehicle(now.startOfDay(), now));
         QCOMPARE(types.at(VehicleType::moto).total, total);
+        std::vector<GuardTakings> byUser;
+        QVERIFY_THROWS_NO_EXCEPTION(
+            byUser = takingsByUser(*f.sessions, now.startOfDay(), now.startOfDay().addDays(1)));
+        QCOMPARE(byUser.size(), std::size_t{1});
+        QCOMPARE(byUser.front().amount, total);
+        GuardTakings shift;
+        QVERIFY_THROWS_NO_EXCEPTION(
+            shift = shiftTakings(*f.sessions, QStringLiteral("Awa"), now.startOfDay()));
+        QCOMPARE(shift.amount, total);
     }
 
     void monthRowsKeepSqliteTypes() {

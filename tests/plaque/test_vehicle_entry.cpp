@@ -165,12 +165,11 @@ private slots:
         QCOMPARE(helmetAmount->isVisibleTo(screen), !helmetRow.isEmpty());
         if (!helmetRow.isEmpty()) {
             QCOMPARE(helmetAmount->text(), helmetRow.section(u'|', 1));
-            QVERIFY(screen->findChildren<QLabel*>().end() !=
-                    std::find_if(screen->findChildren<QLabel*>().begin(),
-                                 screen->findChildren<QLabel*>().end(), [&](QLabel* l) {
-                                     return l->text() == helmetRow.section(u'|', 0) &&
-                                            l->isVisibleTo(screen);
-                                 }));
+            // One list, kept: each findChildren call builds a new one.
+            const QList<QLabel*> labels = screen->findChildren<QLabel*>();
+            QVERIFY(std::any_of(labels.begin(), labels.end(), [&](QLabel* l) {
+                return l->text() == helmetRow.section(u'|', 0) && l->isVisibleTo(screen);
+            }));
         }
         QCOMPARE(textOf(screen, "total-amount"), total);
     }

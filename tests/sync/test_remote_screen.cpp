@@ -16,6 +16,7 @@
 #include "support/app_look.h"
 #include "support/github_server.h"
 #include "support/page_window.h"
+#include "support/task_failure.h"
 #include "sync/remote_card.h"
 #include "sync/remote_detail_screen.h"
 #include "sync/remote_screen.h"
@@ -32,21 +33,13 @@
 using namespace tambelio;
 using testing::at;
 using testing::child;
+using testing::failureOf;
 using testing::GitHubServer;
 
 namespace {
 
 const QString kRepo = QStringLiteral("owner/tambelio-data");
 const QByteArray kToken = "github_pat_0123456789abcdefghij";
-
-QCoro::Task<std::optional<QString>> failureOf(QCoro::Task<void> task) {
-    try {
-        co_await std::move(task);
-    } catch (const TambelioError& failure) {
-        co_return failure.message();
-    }
-    co_return std::nullopt;
-}
 
 // A compact stay row as the devices publish it.
 QJsonObject row(const QString& ticket, const char* in, const char* out, qint64 amount,

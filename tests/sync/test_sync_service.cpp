@@ -9,32 +9,21 @@
 #include "core/park_store.h"
 #include "support/controller_services.h"
 #include "support/github_server.h"
+#include "support/task_failure.h"
 #include "support/test_database.h"
 #include "support/test_sync.h"
 #include "sync/remote_figures.h"
 
 using namespace tambelio;
 using testing::at;
+using testing::failureOf;
 using testing::GitHubServer;
+using testing::run;
 
 namespace {
 
 const QString kRepo = QStringLiteral("owner/tambelio-data");
 const QString kToken = QStringLiteral("github_pat_0123456789abcdefghij");
-
-QCoro::Task<std::optional<QString>> failureOf(QCoro::Task<void> task) {
-    try {
-        co_await std::move(task);
-    } catch (const TambelioError& failure) {
-        co_return failure.message();
-    }
-    co_return std::nullopt;
-}
-
-// Waiting on a task that throws never returns with this QCoro: the failure is caught inside.
-std::optional<QString> run(QCoro::Task<void> task) {
-    return QCoro::waitFor(failureOf(std::move(task)));
-}
 
 // One installation: its own data folder, device id and clock, publishing to `server`.
 struct Installation {

@@ -536,7 +536,10 @@ private slots:
         QCOMPARE(statusText(status), expected);
         QCOMPARE(printer.received().toHex(' '), escPosStatusRequest().toHex(' '));
         if (expected == QStringLiteral("L'imprimante ne répond pas")) {
-            QVERIFY2(elapsed >= 500, qPrintable(QString::number(elapsed)));
+            // It waited for the answer's whole time, give or take the millisecond that the
+            // port's poll and this clock each round down.
+            const qint64 wait = options().statusAnswerWait.count();
+            QVERIFY2(elapsed >= wait - 2, qPrintable(QString::number(elapsed)));
         }
     }
 
