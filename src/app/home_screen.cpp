@@ -321,7 +321,7 @@ QCoro::Task<void> HomeScreen::openEntry(VehicleType type) {
     if (navigator == nullptr || controller.sessions() == nullptr || !controller.activeParking()) {
         co_return;
     }
-    // A type without a price would be recorded free.
+    // A type the parking does not accept would be recorded free.
     if (!controller.activeParking()->offers(type)) {
         showMessage(this,
                     QStringLiteral("« %1 » n'est pas proposé dans ce parking.").arg(label(type)),

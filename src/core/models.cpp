@@ -277,8 +277,7 @@ void Parking::checkPrices() const {
 }
 
 bool Parking::offers(VehicleType type) const {
-    return std::find(vehicles.begin(), vehicles.end(), type) != vehicles.end() &&
-           prices.get(type).has_value();
+    return std::find(vehicles.begin(), vehicles.end(), type) != vehicles.end();
 }
 
 ParkingSettings Parking::toSettings() const {

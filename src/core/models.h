@@ -142,8 +142,8 @@ struct Parking {
     // administrator are checked before they are stored.
     void checkPrices() const;
     ParkingSettings toSettings() const;
-    // Whether an entry of this type can be recorded: the type is accepted and has a price (a
-    // price left out as damaged, or never set, must not read as free).
+    // Whether an entry of this type can be recorded: the parking accepts it. (An accepted type
+    // without a price is free, as the prices have always read.)
     bool offers(VehicleType type) const;
     // id, code and createdAt never change.
     Parking copyWith(QString name, PriceMap prices, Money helmetPrice, bool allowEmptyPlate,

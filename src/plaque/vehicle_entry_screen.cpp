@@ -452,7 +452,7 @@ bool VehicleEntryScreen::readSettings() {
         return true;
     }
     if (!m_sessions.parking().offers(m_type)) {
-        // Its price is gone with it: nothing may be recorded at 0 F by default.
+        // Its price no longer counts: nothing may be recorded at 0 F by default.
         if (!m_withdrawn) {
             m_withdrawn = true;
             showMessage(this,

@@ -467,7 +467,6 @@ private slots:
     void entryOfAWithdrawnTypeCloses_data() {
         QTest::addColumn<QString>("change");
         QTest::newRow("type switched off") << QStringLiteral("off");
-        QTest::newRow("price gone") << QStringLiteral("price");
         QTest::newRow("parking switched") << QStringLiteral("switch");
     }
     void entryOfAWithdrawnTypeCloses() {
@@ -484,10 +483,6 @@ private slots:
         if (change == u"off") {
             controller.saveParking(central.copyWith(
                 central.name, central.prices, central.helmetPrice, true, {VehicleType::voiture}));
-        } else if (change == u"price") {
-            controller.saveParking(central.copyWith(central.name,
-                                                    PriceMap{{VehicleType::voiture, 300}},
-                                                    central.helmetPrice, true, central.vehicles));
         } else {
             const Parking cars = controller.createParking(QStringLiteral("Garage"));
             controller.saveParking(

@@ -355,10 +355,14 @@ private slots:
                                                          f.awa.id.toStdString() + "'")
                                             .getString()),
                  kept);
-        const auto stored = storedUser(*f.data.store, f.awa.id);
-        QVERIFY(stored.has_value());
-        QVERIFY(stored->salt != f.awa.salt);
-        QCOMPARE(stored->pinHash, hashPin(QStringLiteral("8642"), stored->salt));
+        // The PIN itself is the new one, whether the account is listed or not.
+        SQLite::Statement pin(*f.data.db, "SELECT salt, pin_hash FROM users WHERE id = ?");
+        pin.bind(1, f.awa.id.toStdString());
+        QVERIFY(pin.executeStep());
+        const QString salt = QString::fromStdString(pin.getColumn(0).getString());
+        QVERIFY(salt != f.awa.salt);
+        QCOMPARE(QString::fromStdString(pin.getColumn(1).getString()),
+                 hashPin(QStringLiteral("8642"), salt));
     }
 
     void changePinRefusesABadPin() {

@@ -60,7 +60,10 @@ struct BusyMonth {
     }
 
     HistoryFilter month() const {
-        return HistoryFilter{at("2025-12-01T00:00:00.000"), HistoryFilter::dayEnd(kNow)};
+        HistoryFilter filter;
+        filter.from = at("2025-12-01T00:00:00.000");
+        filter.to = HistoryFilter::dayEnd(kNow);
+        return filter;
     }
 };
 

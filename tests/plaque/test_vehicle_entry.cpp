@@ -168,7 +168,7 @@ private slots:
             // One list, kept: each findChildren call builds a new one.
             const QList<QLabel*> labels = screen->findChildren<QLabel*>();
             QVERIFY(std::any_of(labels.begin(), labels.end(), [&](QLabel* l) {
-                return l->text() == helmetRow.section(u'|', 0) && l->isVisibleTo(screen);
+                return l->text() == helmetRow.section(u'|', 0, 0) && l->isVisibleTo(screen);
             }));
         }
         QCOMPARE(textOf(screen, "total-amount"), total);
