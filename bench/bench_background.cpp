@@ -87,12 +87,12 @@ BENCHMARK(keptTablesCheck)
     ->Iterations(3)
     ->UseRealTime();
 
-// The history of the last 28 days of the main parking (about 15,000 stays) exported whole, off
+// The history of the last 32 days of the main parking (about 15,000 stays) exported whole, off
 // the UI thread: 0 the PDF report, 1 the workbook.
 void exportMonth(benchmark::State& state) {
     const bool pdf = state.range(0) == 0;
     HistoryFilter filter;
-    filter.from = kNow.startOfDay().addDays(-27);
+    filter.from = kNow.startOfDay().addDays(-31);
     filter.to = HistoryFilter::dayEnd(kNow);
     QObject context;
     double longest = 0;

@@ -110,13 +110,18 @@ void spinUntil(Done done) {
 
 void entrySaveToSpooler(benchmark::State& state) {
     Gate& g = *g_gate;
+    const QString plate = QStringLiteral("11 AB 2345");
+    // A vehicle with this plate still inside would make each save ask "Enregistrer quand
+    // même ?": the stays this benchmark leaves go out, before and after each entry.
+    while (const std::optional<ParkingSession> inside = g.store->insideWithPlate(plate)) {
+        g.store->markExited(*inside->id, kNow);
+    }
     for (auto _ : state) {
         auto* entry = new VehicleEntryScreen(VehicleType::moto, g.ocr, *g.store, *g.printer,
                                              *g.photos, g.clock);
         detach(pushPage(g.navigator, entry));
         entry->findChild<SegmentedChoice*>(QStringLiteral("helmet-choice"))->segment(1)->click();
-        entry->findChild<QLineEdit*>(QStringLiteral("plate-field"))
-            ->setText(QStringLiteral("11 AB 2345"));
+        entry->findChild<QLineEdit*>(QStringLiteral("plate-field"))->setText(plate);
         QCoreApplication::processEvents();
         bool printed = false;
         QObject::connect(entry, &VehicleEntryScreen::clientPrintDone, [&] { printed = true; });
@@ -131,6 +136,7 @@ void entrySaveToSpooler(benchmark::State& state) {
             state.SkipWithError("the client ticket was not printed");
             break;
         }
+        g.store->markExited(*entry->savedSession()->id, kNow);
         entry->goBack();
         QCoreApplication::processEvents();
     }

@@ -369,10 +369,7 @@ void HistoryScreen::showList() {
     m_model->setSessions(rows, m_controller.clock()());
 
     if (m_loadError) {
-        if (m_states->empty() == nullptr || m_states->empty()->message() != *m_loadError) {
-            m_states->setEmpty(new EmptyState(
-                icons::kWarning, QStringLiteral("Chargement impossible"), *m_loadError));
-        }
+        m_states->setFailure(*m_loadError);
         return;
     }
     QString emptyTitle;

@@ -292,10 +292,7 @@ void InsideScreen::showList() {
     const bool empty = rows.empty();
     m_model->setSessions(std::move(rows), m_controller.clock()());
     if (m_loadError && !m_sessions) {
-        if (m_states->empty() == nullptr || m_states->empty()->message() != *m_loadError) {
-            m_states->setEmpty(new EmptyState(
-                icons::kWarning, QStringLiteral("Chargement impossible"), *m_loadError));
-        }
+        m_states->setFailure(*m_loadError);
     } else if (!empty || !m_sessions) {
         m_states->setEmpty(nullptr);
     } else if (m_states->empty() == nullptr ||

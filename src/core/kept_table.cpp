@@ -4,6 +4,8 @@
 #include <SQLiteCpp/Savepoint.h>
 #include <SQLiteCpp/Statement.h>
 
+#include <limits>
+
 #include "core/revenue_month_sums.h"
 #include "core/ticket_counter.h"
 
@@ -55,16 +57,31 @@ std::vector<KeptTable> keptTables() {
 }
 
 bool keptTableMatches(SQLite::Database& db, const KeptTable& table) {
-    // The recount is read once, into a table of this connection's own temporary store.
-    db.exec("DROP TABLE IF EXISTS temp.kept_recount");
-    db.exec("CREATE TEMP TABLE kept_recount AS " + table.recount);
-    const std::string kept = "SELECT " + table.columns + " FROM main." + table.name;
-    const bool differs =
-        db.execAndGet("SELECT EXISTS (SELECT * FROM temp.kept_recount EXCEPT " + kept +
-                      ") OR EXISTS (" + kept + " EXCEPT SELECT * FROM temp.kept_recount)")
-            .getInt() != 0;
-    db.exec("DROP TABLE temp.kept_recount");
-    return !differs;
+    return table.matchesRecount(db);
+}
+
+std::string_view leadingCharacters(std::string_view text, int count) {
+    std::size_t end = 0;
+    for (int taken = 0; end < text.size() && taken < count; ++taken) {
+        // Past the lead byte and its continuation bytes (10xxxxxx).
+        ++end;
+        while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) {
+            ++end;
+        }
+    }
+    return text.substr(0, end);
+}
+
+std::int64_t castToInteger(double sum) {
+    // 2^63 is exact as a double; every double below it converts.
+    constexpr double kLimit = 9223372036854775808.0;
+    if (sum >= kLimit) {
+        return std::numeric_limits<std::int64_t>::max();
+    }
+    if (sum <= -kLimit) {
+        return std::numeric_limits<std::int64_t>::min();
+    }
+    return static_cast<std::int64_t>(sum);
 }
 
 void refillKeptTable(SQLite::Database& db, const KeptTable& table) {

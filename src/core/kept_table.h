@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace SQLite {
@@ -25,6 +27,9 @@ struct KeptTable {
     // The table's rows counted afresh from the stored stays.
     std::string recount;
     std::vector<Trigger> triggers;
+    // Whether the table holds exactly what `recount` gives. Counted in one ordered pass over an
+    // index rather than by the recount itself, whose GROUP BY sorts every stay.
+    bool (*matchesRecount)(SQLite::Database& db) = nullptr;
 };
 
 // Whether the table and all its triggers are in the file.
@@ -42,6 +47,12 @@ std::vector<KeptTable> keptTables();
 // edited by hand is not theirs to mend, so only a recount can tell. Run inside one read
 // transaction, so that the stays and the table are seen at the same moment.
 bool keptTableMatches(SQLite::Database& db, const KeptTable& table);
+
+// The first `count` characters of UTF-8 text, as SQL's substr(text, 1, count) takes them.
+std::string_view leadingCharacters(std::string_view text, int count);
+
+// A double sum read as SQLite's CAST(... AS INTEGER) reads it: truncated, and clamped to 64 bits.
+std::int64_t castToInteger(double sum);
 
 // Empties the table and fills it again from the stays; the caller holds the write transaction.
 void refillKeptTable(SQLite::Database& db, const KeptTable& table);

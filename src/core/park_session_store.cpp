@@ -285,7 +285,8 @@ std::vector<ParkingSession> ParkSessionStore::history(const HistoryFilter& filte
                           clauses.join(QStringLiteral(" AND ")) +
                           QStringLiteral(" ORDER BY entered_at DESC LIMIT ? OFFSET ?");
     const auto prepared = [&](const char* what, int count, int offset) {
-        auto statement = std::make_unique<SQLite::Statement>(m_db, what + where.toStdString());
+        auto statement =
+            std::make_unique<SQLite::Statement>(m_db, (QLatin1String(what) + where).toStdString());
         int index = 1;
         for (const DbValue& value : params) {
             bindValue(*statement, index++, value);
@@ -506,22 +507,24 @@ std::vector<RevenuePoint> ParkSessionStore::revenueByDay(const LocalDateTime& fr
 std::vector<DbRow> ParkSessionStore::monthRows(int year, int month) const {
     const LocalDateTime start = firstOfMonth(year, month);
     const LocalDateTime end = start.addMonths(1);
-    const char* const range =
-        " FROM parking_sessions WHERE parking_id = ? "
-        "AND entered_at >= ? AND entered_at < ?";
     const auto bindRange = [&](SQLite::Statement& statement) {
         bindText(statement, 1, m_parking.id);
         bindText(statement, 2, iso(start));
         bindText(statement, 3, iso(end));
     };
     // Counted first (from the covering index) so that a month of rows is laid out once.
-    SQLite::Statement count(m_db, std::string("SELECT COUNT(*)") + range);
+    // Whole texts: GCC 12 warns wrongly (array-bounds) on a std::string built from pieces.
+    SQLite::Statement count(m_db,
+                            "SELECT COUNT(*) FROM parking_sessions WHERE parking_id = ? "
+                            "AND entered_at >= ? AND entered_at < ?");
     bindRange(count);
     count.executeStep();
     std::vector<DbRow> rows;
     rows.reserve(static_cast<std::size_t>(count.getColumn(0).getInt64()));
 
-    SQLite::Statement query(m_db, std::string("SELECT *") + range + " ORDER BY entered_at ASC");
+    SQLite::Statement query(m_db,
+                            "SELECT * FROM parking_sessions WHERE parking_id = ? "
+                            "AND entered_at >= ? AND entered_at < ? ORDER BY entered_at ASC");
     bindRange(query);
     const DbRowReader reader(query);
     while (query.executeStep()) {

@@ -1,6 +1,11 @@
 #include "core/revenue_month_sums.h"
 
+#include <SQLiteCpp/Column.h>
+#include <SQLiteCpp/Statement.h>
+
 #include <string>
+#include <string_view>
+#include <unordered_map>
 
 #include "core/kept_table.h"
 
@@ -33,6 +38,55 @@ std::string uncounted(const std::string& row) {
            keyOf(row) + "; DELETE FROM revenue_month_sums WHERE n = 0 AND " + keyOf(row) + "; ";
 }
 
+std::string_view textOf(const SQLite::Column& column) {
+    const char* text = column.getText("");
+    return {text, static_cast<std::size_t>(column.getBytes())};
+}
+
+// One group's key: its three texts, each ended by a NUL.
+void keyOf(std::string& key, std::string_view parking, std::string_view month,
+           std::string_view type) {
+    key.clear();
+    for (std::string_view part : {parking, month, type}) {
+        key.append(part);
+        key.push_back('\0');
+    }
+}
+
+bool matchesRecount(SQLite::Database& db) {
+    struct Sum {
+        std::int64_t n = 0;
+        double total = 0;
+    };
+    std::unordered_map<std::string, Sum> counted;
+    std::string key;
+    SQLite::Statement stays(db,
+                            "SELECT parking_id, entered_at, vehicle_type, amount "
+                            "FROM parking_sessions WHERE parking_id IS NOT NULL");
+    while (stays.executeStep()) {
+        keyOf(key, textOf(stays.getColumn(0)), leadingCharacters(textOf(stays.getColumn(1)), 7),
+              textOf(stays.getColumn(2)));
+        Sum& sum = counted[key];
+        ++sum.n;
+        // As TOTAL adds them: NULL as nothing, other values as their double.
+        sum.total += stays.getColumn(3).getDouble();
+    }
+    SQLite::Statement kept(db,
+                           "SELECT parking_id, month, vehicle_type, n, total "
+                           "FROM revenue_month_sums");
+    std::size_t rows = 0;
+    while (kept.executeStep()) {
+        ++rows;
+        keyOf(key, textOf(kept.getColumn(0)), textOf(kept.getColumn(1)), textOf(kept.getColumn(2)));
+        const auto found = counted.find(key);
+        if (found == counted.end() || found->second.n != kept.getColumn(3).getInt64() ||
+            castToInteger(found->second.total) != kept.getColumn(4).getInt64()) {
+            return false;
+        }
+    }
+    return rows == counted.size();
+}
+
 }  // namespace
 
 KeptTable revenueMonthSumsTable() {
@@ -56,6 +110,7 @@ KeptTable revenueMonthSumsTable() {
              "BEGIN " +
                  uncounted("OLD") + counted("NEW") + "END"},
         },
+        matchesRecount,
     };
 }
 

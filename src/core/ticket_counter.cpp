@@ -3,6 +3,9 @@
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 
+#include <string_view>
+#include <unordered_map>
+
 #include "core/db_bind.h"
 #include "core/kept_table.h"
 
@@ -40,6 +43,30 @@ std::string uncounted(const std::string& row) {
            hasDash(row) + " AND prefix = " + key(row) + "; ";
 }
 
+bool matchesRecount(SQLite::Database& db) {
+    std::unordered_map<std::string, std::int64_t> counted;
+    SQLite::Statement stays(db, "SELECT ticket_number FROM parking_sessions");
+    while (stays.executeStep()) {
+        const SQLite::Column number = stays.getColumn(0);
+        const char* text = number.getText("");
+        const std::string_view ticket(text, static_cast<std::size_t>(number.getBytes()));
+        // The text before the first dash, of the numbers that have one.
+        if (const std::size_t dash = ticket.find('-'); dash != std::string_view::npos) {
+            ++counted[std::string(ticket.substr(0, dash))];
+        }
+    }
+    SQLite::Statement kept(db, "SELECT prefix, n FROM ticket_prefix_counts");
+    std::size_t rows = 0;
+    while (kept.executeStep()) {
+        ++rows;
+        const auto found = counted.find(kept.getColumn(0).getString());
+        if (found == counted.end() || found->second != kept.getColumn(1).getInt64()) {
+            return false;
+        }
+    }
+    return rows == counted.size();
+}
+
 }  // namespace
 
 KeptTable ticketPrefixCountsTable() {
@@ -59,6 +86,7 @@ KeptTable ticketPrefixCountsTable() {
              "NEW.ticket_number BEGIN " +
                  uncounted("OLD") + counted("NEW") + "END"},
         },
+        matchesRecount,
     };
 }
 

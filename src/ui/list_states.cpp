@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 
 #include "ui/empty_state.h"
+#include "ui/icons.h"
 #include "ui/spinner.h"
 #include "ui/tambelio_theme.h"
 
@@ -34,6 +35,14 @@ void ListStates::setEmpty(EmptyState* state) {
     state->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_layout->addWidget(state, 1);
     state->show();
+}
+
+void ListStates::setFailure(const QString& error) {
+    const QString message =
+        error + QStringLiteral("\nTirez la liste vers le bas ou appuyez sur F5 pour réessayer.");
+    if (m_empty == nullptr || m_empty->message() != message) {
+        setEmpty(new EmptyState(icons::kWarning, QStringLiteral("Chargement impossible"), message));
+    }
 }
 
 }  // namespace tambelio

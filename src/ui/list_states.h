@@ -13,8 +13,8 @@ class EmptyState;
 class Spinner;
 
 // What a list shows instead of rows: a spinner while it loads, an empty state when it has
-// none. Both lie on the list's viewport and let taps through, so that the list can still be
-// pulled down to reload.
+// none, the error when it could not be read. Both lie on the list's viewport and let taps through,
+// so that the list can still be pulled down to reload.
 class ListStates : public QObject {
     Q_OBJECT
 public:
@@ -24,6 +24,8 @@ public:
     void setLoading(bool loading);
     // Shows `state` in place of any former one (taking it); null shows none.
     void setEmpty(EmptyState* state);
+    // Shows why the list could not be read, and how to try again, in place of any former state.
+    void setFailure(const QString& error);
     EmptyState* empty() const { return m_empty; }
     Spinner* spinner() const { return m_spinner; }
 
