@@ -1,5 +1,6 @@
 #include "core/kept_table.h"
 
+#include <SQLiteCpp/Column.h>
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Savepoint.h>
 #include <SQLiteCpp/Statement.h>
@@ -56,8 +57,9 @@ std::vector<KeptTable> keptTables() {
     return {ticketPrefixCountsTable(), revenueMonthSumsTable()};
 }
 
-bool keptTableMatches(SQLite::Database& db, const KeptTable& table) {
-    return table.matchesRecount(db);
+std::string_view columnText(const SQLite::Column& column) {
+    const char* text = column.getText("");
+    return {text, static_cast<std::size_t>(column.getBytes())};
 }
 
 std::string_view leadingCharacters(std::string_view text, int count) {

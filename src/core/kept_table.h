@@ -6,8 +6,9 @@
 #include <vector>
 
 namespace SQLite {
+class Column;
 class Database;
-}
+}  // namespace SQLite
 
 namespace tambelio {
 
@@ -27,8 +28,11 @@ struct KeptTable {
     // The table's rows counted afresh from the stored stays.
     std::string recount;
     std::vector<Trigger> triggers;
-    // Whether the table holds exactly what `recount` gives. Counted in one ordered pass over an
-    // index rather than by the recount itself, whose GROUP BY sorts every stay.
+    // Whether the table holds exactly what `recount` gives. The triggers miss rows that another
+    // program replaces (INSERT OR REPLACE without recursive triggers), and a table edited by
+    // hand is not theirs to mend, so only a recount can tell. Run inside one read transaction,
+    // so that the stays and the table are seen at the same moment. Counted in one ordered pass
+    // over an index rather than by `recount`, whose GROUP BY sorts every stay.
     bool (*matchesRecount)(SQLite::Database& db) = nullptr;
 };
 
@@ -42,11 +46,8 @@ void ensureKeptTable(SQLite::Database& db, const KeptTable& table);
 // The kept tables of the file: the ticket counts and the monthly sums.
 std::vector<KeptTable> keptTables();
 
-// Whether the table holds exactly what a recount of the stays gives. The triggers miss rows
-// that another program replaces (INSERT OR REPLACE without recursive triggers) and a table
-// edited by hand is not theirs to mend, so only a recount can tell. Run inside one read
-// transaction, so that the stays and the table are seen at the same moment.
-bool keptTableMatches(SQLite::Database& db, const KeptTable& table);
+// A column's text as SQLite holds it (empty for NULL), valid until the statement moves on.
+std::string_view columnText(const SQLite::Column& column);
 
 // The first `count` characters of UTF-8 text, as SQL's substr(text, 1, count) takes them.
 std::string_view leadingCharacters(std::string_view text, int count);

@@ -1,6 +1,7 @@
 #include "core/kept_tables_check.h"
 
 #include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Transaction.h>
 
 #include "core/blocking_call.h"
 #include "core/kept_table.h"
@@ -12,33 +13,6 @@ namespace {
 // The application's own connection may be in the middle of an entry.
 constexpr int kBusyTimeoutMs = 10000;
 
-// Ends a transaction left open by an error.
-class RollbackOnError {
-public:
-    explicit RollbackOnError(SQLite::Database& db) : m_db(db) {}
-    ~RollbackOnError() {
-        if (m_open) {
-            try {
-                m_db.exec("ROLLBACK");
-            } catch (...) {
-                // The connection closes next; SQLite rolls back then.
-            }
-        }
-    }
-    void begin(const char* statement) {
-        m_db.exec(statement);
-        m_open = true;
-    }
-    void commit() {
-        m_db.exec("COMMIT");
-        m_open = false;
-    }
-
-private:
-    SQLite::Database& m_db;
-    bool m_open = false;
-};
-
 }  // namespace
 
 QStringList repairKeptTables(const QString& path) {
@@ -46,21 +20,22 @@ QStringList repairKeptTables(const QString& path) {
     db.setBusyTimeout(kBusyTimeoutMs);
     const std::vector<KeptTable> tables = keptTables();
     std::vector<const KeptTable*> wrong;
-    RollbackOnError transaction(db);
-    // Read first, without blocking the application's writes longer than the recount.
-    transaction.begin("BEGIN");
-    for (const KeptTable& table : tables) {
-        if (!hasKeptTable(db, table) || !keptTableMatches(db, table)) {
-            wrong.push_back(&table);
+    {
+        // Read first, without blocking the application's writes longer than the recount.
+        SQLite::Transaction read(db);
+        for (const KeptTable& table : tables) {
+            if (!hasKeptTable(db, table) || !table.matchesRecount(db)) {
+                wrong.push_back(&table);
+            }
         }
+        read.commit();
     }
-    transaction.commit();
     QStringList repaired;
     if (wrong.empty()) {
         return repaired;
     }
     // Counted again inside the write: whatever was written since the read is included.
-    transaction.begin("BEGIN IMMEDIATE");
+    SQLite::Transaction write(db, SQLite::TransactionBehavior::IMMEDIATE);
     for (const KeptTable* table : wrong) {
         if (hasKeptTable(db, *table)) {
             refillKeptTable(db, *table);
@@ -69,7 +44,7 @@ QStringList repairKeptTables(const QString& path) {
         }
         repaired << QString::fromStdString(table->name);
     }
-    transaction.commit();
+    write.commit();
     return repaired;
 }
 

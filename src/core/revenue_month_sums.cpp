@@ -38,11 +38,6 @@ std::string uncounted(const std::string& row) {
            keyOf(row) + "; DELETE FROM revenue_month_sums WHERE n = 0 AND " + keyOf(row) + "; ";
 }
 
-std::string_view textOf(const SQLite::Column& column) {
-    const char* text = column.getText("");
-    return {text, static_cast<std::size_t>(column.getBytes())};
-}
-
 // One group's key: its three texts, each ended by a NUL.
 void keyOf(std::string& key, std::string_view parking, std::string_view month,
            std::string_view type) {
@@ -64,8 +59,8 @@ bool matchesRecount(SQLite::Database& db) {
                             "SELECT parking_id, entered_at, vehicle_type, amount "
                             "FROM parking_sessions WHERE parking_id IS NOT NULL");
     while (stays.executeStep()) {
-        keyOf(key, textOf(stays.getColumn(0)), leadingCharacters(textOf(stays.getColumn(1)), 7),
-              textOf(stays.getColumn(2)));
+        keyOf(key, columnText(stays.getColumn(0)),
+              leadingCharacters(columnText(stays.getColumn(1)), 7), columnText(stays.getColumn(2)));
         Sum& sum = counted[key];
         ++sum.n;
         // As TOTAL adds them: NULL as nothing, other values as their double.
@@ -77,7 +72,8 @@ bool matchesRecount(SQLite::Database& db) {
     std::size_t rows = 0;
     while (kept.executeStep()) {
         ++rows;
-        keyOf(key, textOf(kept.getColumn(0)), textOf(kept.getColumn(1)), textOf(kept.getColumn(2)));
+        keyOf(key, columnText(kept.getColumn(0)), columnText(kept.getColumn(1)),
+              columnText(kept.getColumn(2)));
         const auto found = counted.find(key);
         if (found == counted.end() || found->second.n != kept.getColumn(3).getInt64() ||
             castToInteger(found->second.total) != kept.getColumn(4).getInt64()) {

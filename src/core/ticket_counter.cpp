@@ -47,9 +47,7 @@ bool matchesRecount(SQLite::Database& db) {
     std::unordered_map<std::string, std::int64_t> counted;
     SQLite::Statement stays(db, "SELECT ticket_number FROM parking_sessions");
     while (stays.executeStep()) {
-        const SQLite::Column number = stays.getColumn(0);
-        const char* text = number.getText("");
-        const std::string_view ticket(text, static_cast<std::size_t>(number.getBytes()));
+        const std::string_view ticket = columnText(stays.getColumn(0));
         // The text before the first dash, of the numbers that have one.
         if (const std::size_t dash = ticket.find('-'); dash != std::string_view::npos) {
             ++counted[std::string(ticket.substr(0, dash))];

@@ -59,6 +59,23 @@ signals:
     void revealed(const QString& path, bool byFileManager);
 };
 
+// The user's home in a temporary folder while the test runs, so that exports land there, and
+// the share plug-in standing in for the host's.
+struct DocumentsHome {
+    QTemporaryDir home;
+    QByteArray oldHome = qgetenv("HOME");
+    RecordingShare* share = new RecordingShare(qApp);
+
+    DocumentsHome() {
+        qputenv("HOME", QFile::encodeName(home.path()));
+        qunsetenv("XDG_CONFIG_HOME");
+    }
+    ~DocumentsHome() {
+        delete share;
+        qputenv("HOME", oldHome);
+    }
+};
+
 struct Stay {
     QString ticket;
     QString plate;
@@ -503,11 +520,9 @@ private slots:
         QFETCH(QString, action);
         QFETCH(QString, file);
         QFETCH(QByteArray, magic);
-        QTemporaryDir home;
-        const QByteArray oldHome = qgetenv("HOME");
-        qputenv("HOME", QFile::encodeName(home.path()));
-        qunsetenv("XDG_CONFIG_HOME");
-        auto* share = new RecordingShare(qApp);
+        DocumentsHome documents;
+        const QTemporaryDir& home = documents.home;
+        RecordingShare* share = documents.share;
         History w;
         enterWeek(w);
         w.show();
@@ -532,17 +547,12 @@ private slots:
         QVERIFY(w.message() != nullptr);
         QCOMPARE(w.message()->kind(), MessageKind::success);
         QCOMPARE(w.message()->text(), QStringLiteral("Enregistré : ") + path);
-        delete share;
-        qputenv("HOME", oldHome);
     }
 
     // The list stops at 500; the report of the period holds every stay of it.
     void exportHoldsThePeriodNotTheList() {
-        QTemporaryDir home;
-        const QByteArray oldHome = qgetenv("HOME");
-        qputenv("HOME", QFile::encodeName(home.path()));
-        qunsetenv("XDG_CONFIG_HOME");
-        auto* share = new RecordingShare(qApp);
+        DocumentsHome documents;
+        RecordingShare* share = documents.share;
         History w;
         enterMinutes(w, 620);
         w.show();
@@ -560,15 +570,11 @@ private slots:
         const QString all = pdf.pages.join(u'\n');
         QVERIFY(all.contains(QStringLiteral("GRA-000001")));
         QVERIFY(all.contains(QStringLiteral("GRA-000620")));
-        delete share;
-        qputenv("HOME", oldHome);
     }
 
     void exportToAFolderThatCannotBeMade() {
-        QTemporaryDir home;
-        const QByteArray oldHome = qgetenv("HOME");
-        qputenv("HOME", QFile::encodeName(home.path()));
-        qunsetenv("XDG_CONFIG_HOME");
+        DocumentsHome documents;
+        const QTemporaryDir& home = documents.home;
         // A file where the documents folder should be: nothing can be written under it.
         QFile blocker(home.path() + QStringLiteral("/Documents"));
         QVERIFY(blocker.open(QIODevice::WriteOnly));
@@ -584,7 +590,6 @@ private slots:
                  qPrintable(w.message()->text()));
         QVERIFY(QDir(home.path()).entryList(QDir::Files | QDir::NoDotAndDotDot).size() == 1);
         QVERIFY(!QFile::exists(home.path() + QStringLiteral("/Documents/TAMBELIO")));
-        qputenv("HOME", oldHome);
     }
 
     void exportMenu() {
