@@ -2,8 +2,11 @@
 // real screens in an offscreen window:
 //   entry: from pressing "Enregistrer · ticket client" to the client ticket accepted by the
 //          spooler (a raw queue of a private CUPS scheduler whose device is a loopback
-//          listener, as a network receipt printer);
+//          listener, as a network receipt printer), the duplicate-plate check in the path;
+//   entry with the question: the same when the plate is still inside, "Enregistrer quand
+//          même ?" answered by Enter on "Enregistrer";
 //   scan:  from Enter on a scanned payload to the result panel laid out.
+// Every wait is bounded: a benchmark that waits too long stops with an error.
 //
 //   bench_gate [--data-dir=DIR] [Google Benchmark flags]
 //
@@ -21,6 +24,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 
@@ -94,32 +98,53 @@ struct Gate {
 
 Gate* g_gate = nullptr;
 
-QCoro::Task<void> pushPage(PageNavigator* navigator, Page* page) {
+QCoro::Task<void> showPage(PageNavigator* navigator, Page* page) {
     QCoro::Task<QVariant> shown = navigator->push(page);
     const QVariant result = co_await std::move(shown);
     Q_UNUSED(result);
 }
 
-// Runs the event loop until `done` holds.
+constexpr auto kLongestWait = std::chrono::seconds(30);
+
+// Runs the event loop until `done` holds; false when it did not within kLongestWait.
 template <typename Done>
-void spinUntil(Done done) {
+bool spinUntil(Done done) {
+    QElapsedTimer waited;
+    waited.start();
     while (!done()) {
+        if (std::chrono::milliseconds(waited.elapsed()) > kLongestWait) {
+            return false;
+        }
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
     }
+    return true;
 }
 
-void entrySaveToSpooler(benchmark::State& state) {
+// A plate of its own for each entry, so that no save meets a vehicle still inside unasked.
+QString freshPlate() {
+    static int next = 0;
+    ++next;
+    return QStringLiteral("%1 BE %2").arg(next % 90 + 10).arg(next / 90 % 9000 + 1000);
+}
+
+// One entry on the screen, from "Enregistrer · ticket client" to the spooler's acceptance;
+// with `plateInside`, a stay with the same plate is inside and Enter answers the question.
+void timeEntry(benchmark::State& state, bool plateInside) {
     Gate& g = *g_gate;
-    const QString plate = QStringLiteral("11 AB 2345");
-    // A vehicle with this plate still inside would make each save ask "Enregistrer quand
-    // même ?": the stays this benchmark leaves go out, before and after each entry.
-    while (const std::optional<ParkingSession> inside = g.store->insideWithPlate(plate)) {
-        g.store->markExited(*inside->id, kNow);
-    }
     for (auto _ : state) {
+        const QString plate = freshPlate();
+        std::optional<std::int64_t> earlier;
+        if (plateInside) {
+            ParkingSession stay;
+            stay.vehicleType = VehicleType::moto;
+            stay.enteredAt = kNow - std::chrono::hours(1);
+            stay.licensePlate = plate;
+            stay.ticketNumber = g.store->nextTicketBase();
+            earlier = g.store->save(stay);
+        }
         auto* entry = new VehicleEntryScreen(VehicleType::moto, g.ocr, *g.store, *g.printer,
                                              *g.photos, g.clock);
-        detach(pushPage(g.navigator, entry));
+        detach(showPage(g.navigator, entry));
         entry->findChild<SegmentedChoice*>(QStringLiteral("helmet-choice"))->segment(1)->click();
         entry->findChild<QLineEdit*>(QStringLiteral("plate-field"))->setText(plate);
         QCoreApplication::processEvents();
@@ -129,22 +154,55 @@ void entrySaveToSpooler(benchmark::State& state) {
         g.spooler->clock.start();
         g.spooler->acceptedAt = -1;
         entry->findChild<QPushButton*>(QStringLiteral("save-print"))->click();
-        spinUntil([&] { return printed; });
+        if (plateInside) {
+            QPushButton* save = nullptr;
+            if (!spinUntil([&] {
+                    save = g.frame.findChild<QPushButton*>(QStringLiteral("duplicate-save"));
+                    return save != nullptr && save->isVisible();
+                })) {
+                state.SkipWithError("the duplicate question did not show");
+                break;
+            }
+            save->setFocus(Qt::OtherFocusReason);
+            QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            QApplication::sendEvent(save, &enter);
+        }
+        if (!spinUntil([&] { return printed; })) {
+            state.SkipWithError("the client ticket did not reach the spooler in time");
+            break;
+        }
         state.SetIterationTime(static_cast<double>(g.spooler->acceptedAt) / 1e9);
 
         if (!entry->clientPrinted()) {
             state.SkipWithError("the client ticket was not printed");
             break;
         }
+        // The stays this benchmark leaves go out, so that the number inside stays the same.
         g.store->markExited(*entry->savedSession()->id, kNow);
+        if (earlier) {
+            g.store->markExited(*earlier, kNow);
+        }
         entry->goBack();
         QCoreApplication::processEvents();
     }
+}
+
+void entrySaveToSpooler(benchmark::State& state) {
+    timeEntry(state, false);
 }
 BENCHMARK(entrySaveToSpooler)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(20)
+    ->Repetitions(3);
+
+void entryWithDuplicateQuestion(benchmark::State& state) {
+    timeEntry(state, true);
+}
+BENCHMARK(entryWithDuplicateQuestion)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10)
     ->Repetitions(3);
 
 QWidget* visiblePanel(QWidget* scan) {
@@ -167,7 +225,7 @@ void scanEnterToResult(benchmark::State& state) {
     const QString payload = TicketQr::encode(stay.ticketNumber + QStringLiteral("-C"), stay);
     auto* scan = new TicketScanScreen(std::make_unique<TicketScanService>(*g.store, g.clock),
                                       QStringLiteral("FCFA"));
-    detach(pushPage(g.navigator, scan));
+    detach(showPage(g.navigator, scan));
     QCoreApplication::processEvents();
     QLineEdit* field = scan->input()->field();
     for (auto _ : state) {
@@ -177,7 +235,10 @@ void scanEnterToResult(benchmark::State& state) {
         QElapsedTimer timer;
         timer.start();
         QApplication::sendEvent(field, &enter);
-        spinUntil([&] { return visiblePanel(scan) != nullptr; });
+        if (!spinUntil([&] { return visiblePanel(scan) != nullptr; })) {
+            state.SkipWithError("no result shown");
+            break;
+        }
         // Laid out and painted, as the guard sees it.
         visiblePanel(scan)->repaint();
         state.SetIterationTime(static_cast<double>(timer.nsecsElapsed()) / 1e9);

@@ -1,5 +1,7 @@
 #include "storage_dataset.h"
 
+#include <algorithm>
+
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
@@ -17,6 +19,8 @@
 namespace tambelio::bench {
 
 namespace {
+
+constexpr int kSmokeDays = 3;
 
 const char* const kLetters = "ABCDEFGHJKLMNPRSTUVWXYZ";
 
@@ -163,7 +167,12 @@ void build(const DatasetSpec& shape) {
 
 }  // namespace
 
-Dataset openDataset(const DatasetSpec& shape) {
+Dataset openDataset(const DatasetSpec& requested) {
+    DatasetSpec shape = requested;
+    // A smoke run proves that each benchmark still runs, in seconds: its figures mean nothing.
+    if (qEnvironmentVariableIsSet("TAMBELIO_BENCH_SMOKE")) {
+        shape.days = std::min(shape.days, kSmokeDays);
+    }
     bool ready = false;
     if (QFile::exists(shape.path)) {
         auto db = openParkDatabase(shape.path);

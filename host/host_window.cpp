@@ -3,7 +3,9 @@
 #include <QCoreApplication>
 #include <QIcon>
 #include <QScreen>
+#include <QSettings>
 #include <QShowEvent>
+#include <QStandardPaths>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -12,7 +14,16 @@
 
 namespace tambelio {
 
-HostWindow::HostWindow() {
+namespace {
+const QString kGeometryKey = QStringLiteral("geometrie");
+}
+
+QString HostWindow::defaultStatePath() {
+    return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) +
+           QStringLiteral("/fenetre.ini");
+}
+
+HostWindow::HostWindow(QString statePath) : m_statePath(std::move(statePath)) {
     setObjectName(QStringLiteral("host-window"));
     setWindowTitle(QStringLiteral("TAMBELIO"));
     setWindowIcon(QIcon(QStringLiteral(":/host/tambelio_logo.png")));
@@ -40,9 +51,21 @@ void HostWindow::setView(QWidget* view) {
 #endif
 }
 
+void HostWindow::restorePlace() {
+    const QSettings state(m_statePath, QSettings::IniFormat);
+    const QByteArray saved = state.value(kGeometryKey).toByteArray();
+    // Qt puts a window saved on a screen that is gone back on one that is there.
+    if (saved.isEmpty() || !restoreGeometry(saved)) {
+        return;
+    }
+    m_wanted = normalGeometry().isValid() ? normalGeometry().size() : size();
+    m_origin = pos();
+}
+
 void HostWindow::fitToScreen() {
     if (!m_fitted) {
         m_fitted = true;
+        restorePlace();
         // The native window: its frame and its screen are known from here on.
         winId();
         connect(windowHandle(), &QWindow::screenChanged, this, [this](QScreen* screen) {
@@ -84,11 +107,29 @@ void HostWindow::refit() {
                            frame.right() - client.right(), frame.bottom() - client.bottom());
     // A window moved by the user keeps its place as far as the screen allows.
     const bool moved = m_placed && *m_placed != client.topLeft();
-    const QRect fitted = fitWindow(screen->availableGeometry(), kClientSize.grownBy(margins),
-                                   moved ? frame.topLeft() : kOrigin);
+    const QRect fitted = fitWindow(screen->availableGeometry(), m_wanted.grownBy(margins),
+                                   moved ? frame.topLeft() : m_origin);
+    m_fitting = true;
     move(fitted.topLeft());
     resize(fitted.size().shrunkBy(margins));
+    m_fitting = false;
     m_placed = geometry().topLeft();
+}
+
+void HostWindow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // A size the user gave is kept when the window is fitted again.
+    if (m_fitted && !m_fitting && isVisible() &&
+        !(windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))) {
+        m_wanted = size();
+    }
+}
+
+void HostWindow::closeEvent(QCloseEvent* event) {
+    QSettings state(m_statePath, QSettings::IniFormat);
+    state.setValue(kGeometryKey, saveGeometry());
+    state.sync();
+    QWidget::closeEvent(event);
 }
 
 bool HostWindow::nativeEvent(const QByteArray& eventType, void* message, qintptr* result) {

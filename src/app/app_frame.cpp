@@ -35,8 +35,9 @@ void AppFrame::resizeEvent(QResizeEvent* event) {
 
 void AppFrame::layoutColumn() {
     const int w = width();
-    const QRect columnRect =
-        w <= kWideThreshold ? rect() : QRect((w - kColumnWidth) / 2, 0, kColumnWidth, height());
+    const QRect columnRect = w <= kMaxColumnWidth
+                                 ? rect()
+                                 : QRect((w - kMaxColumnWidth) / 2, 0, kMaxColumnWidth, height());
     m_column->setGeometry(columnRect);
     if (m_page) {
         m_page->setGeometry(m_column->rect());
@@ -44,10 +45,9 @@ void AppFrame::layoutColumn() {
 }
 
 void AppFrame::paintEvent(QPaintEvent*) {
-    if (width() > kWideThreshold) {
-        QPainter painter(this);
-        painter.fillRect(rect(), QColor::fromRgb(colors::kBrandDark));
-    }
+    // Behind the column, and beside the pages that keep a narrower measure.
+    QPainter painter(this);
+    painter.fillRect(rect(), QColor::fromRgb(colors::kBrandDark));
 }
 
 }  // namespace tambelio

@@ -5,13 +5,13 @@
 
 namespace tambelio {
 
-// The application frame: up to 720 px wide the page fills the window; wider, the page sits
-// in a 560 px column centred on the darkest brand blue. Overlays live inside the column.
+// The application frame: the page fills the window up to 1200 px wide; a wider window frames
+// that column with the darkest brand blue. Overlays live inside the column. Pages that read
+// best narrow (forms, the wizard) keep their own measure inside it.
 class AppFrame : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int kWideThreshold = 720;
-    static constexpr int kColumnWidth = 560;
+    static constexpr int kMaxColumnWidth = 1200;
 
     explicit AppFrame(QWidget* parent = nullptr);
 

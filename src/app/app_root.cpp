@@ -1,6 +1,7 @@
 #include "app/app_root.h"
 
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/login_screen.h"
 #include "app/main_shell.h"
@@ -46,6 +47,19 @@ void AppRoot::route() {
     page->setObjectName(key);
     replaceView(this, m_page, page, anim::duration(kSwitchFadeMs));
     m_page = page;
+    fitMeasure();
+}
+
+void AppRoot::fitMeasure() {
+    // The wizard is a form: it keeps its measure, centred, in a wide window.
+    const int measure = m_key == u"setup" ? PageNavigator::kPageWidth : QWIDGETSIZE_MAX;
+    const int side = std::max(0, (width() - measure) / 2);
+    layout()->setContentsMargins(side, 0, side, 0);
+}
+
+void AppRoot::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    fitMeasure();
 }
 
 QWidget* AppRoot::buildPage(const QString& key) {

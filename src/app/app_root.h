@@ -20,8 +20,12 @@ public:
     QString currentKey() const { return m_key; }
     QWidget* currentPage() const { return m_page; }
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void route();
+    void fitMeasure();
     QWidget* buildPage(const QString& key);
 
     AppController& m_controller;

@@ -49,7 +49,7 @@ HistorySummary::HistorySummary(QWidget* parent)
     m_period->setObjectName(QStringLiteral("history-period"));
     m_count->setObjectName(QStringLiteral("history-count"));
     m_count->setGrouped(false);
-    m_count->setSuffix(QStringLiteral(" entrées"));
+    m_count->setSuffix(QStringLiteral(" entrée"), QStringLiteral(" entrées"));
     m_total->setObjectName(QStringLiteral("history-total"));
     m_total->setSuffix(QStringLiteral(" FCFA"));
     m_total->setAlignment(Qt::AlignRight | Qt::AlignVCenter);

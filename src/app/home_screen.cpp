@@ -44,6 +44,11 @@ namespace tambelio {
 namespace {
 
 constexpr int kRecentLimit = 5;
+constexpr int kSpacing = 12;
+constexpr int kBottomMargin = 16;
+constexpr int kScanHeight = 58;
+// From this width the latest entries sit beside the actions.
+constexpr int kTwoColumnWidth = 880;
 constexpr auto kRecentWindow = std::chrono::hours(48);
 constexpr int kHistoryTab = 2;
 
@@ -100,14 +105,15 @@ HomeScreen::HomeScreen(AppController& controller, std::function<void(int)> onNav
 void HomeScreen::build() {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
     if (!m_controller.activeParking()) {
         return;
     }
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("home-content"));
     auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 20);
-    column->setSpacing(12);
+    column->setContentsMargins(0, 0, 0, kBottomMargin);
+    column->setSpacing(kSpacing);
 
     m_header = new HomeHeader(m_controller, content);
     connect(m_header, &HomeHeader::parkingPickRequested, this,
@@ -117,12 +123,18 @@ void HomeScreen::build() {
     column->addWidget(m_header);
     anim::fadeSlideIn(m_header->figures(), QPointF(0, 0.25), anim::duration(400));
 
-    auto* body = new QVBoxLayout;
-    body->setContentsMargins(16, 0, 16, 0);
-    body->setSpacing(12);
-    column->addLayout(body);
+    // Narrow, the latest entries follow the tiles; wide, they sit beside them.
+    m_columns = new QBoxLayout(QBoxLayout::TopToBottom);
+    m_columns->setContentsMargins(16, 0, 16, 0);
+    m_columns->setSpacing(kSpacing);
+    column->addLayout(m_columns);
 
-    m_printerWarning = cardFrame(content);
+    auto* actions = new QWidget(content);
+    actions->setObjectName(QStringLiteral("home-actions"));
+    auto* actionColumn = new QVBoxLayout(actions);
+    actionColumn->setContentsMargins(0, 0, 0, 0);
+    actionColumn->setSpacing(kSpacing);
+    m_printerWarning = cardFrame(actions);
     m_printerWarning->setObjectName(QStringLiteral("printer-warning"));
     auto* warning = new QHBoxLayout(m_printerWarning);
     warning->setContentsMargins(14, 8, 8, 8);
@@ -141,32 +153,66 @@ void HomeScreen::build() {
     connect(choose, &QPushButton::clicked, this,
             guarded([this] { detach(openPrinterSettings()); }));
     warning->addWidget(choose);
-    body->addWidget(m_printerWarning);
+    actionColumn->addWidget(m_printerWarning);
     showPrinterWarning();
 
-    body->addWidget(new SectionLabel(QStringLiteral("Nouvelle entrée"), nullptr, content));
-    body->addWidget(buildVehicleGrid());
-
-    auto* scan = new QPushButton(QStringLiteral("Scanner un ticket · sortie"), content);
-    scan->setObjectName(QStringLiteral("open-scan"));
-    scan->setProperty("variant", "amber");
-    scan->setIcon(glyphIcon(icons::kQrScanner, QColor::fromRgb(colors::kBrandDark)));
-    scan->setIconSize(QSize(24, 24));
-    scan->setMinimumHeight(58);
-    scan->setCursor(Qt::PointingHandCursor);
-    connect(scan, &QPushButton::clicked, this, guarded([this] { detach(openScan()); }));
-    body->addWidget(scan);
-    anim::fadeSlideIn(scan, QPointF(0, 0.3), anim::duration(320), anim::duration(300));
-
-    body->addSpacing(4);
-    body->addWidget(buildRecentSection());
+    m_entryLabel = new SectionLabel(QStringLiteral("Nouvelle entrée"), nullptr, actions);
+    actionColumn->addWidget(m_entryLabel);
+    actionColumn->addWidget(buildVehicleGrid());
+    actionColumn->addStretch(1);
+    m_columns->addWidget(actions, 1);
+    m_columns->addWidget(buildRecentSection(), 1);
     column->addStretch(1);
 
     m_scroll = columnScroll(content, this);
     m_scroll->setObjectName(QStringLiteral("home-scroll"));
     auto* pull = new PullToRefresh(m_scroll);
     connect(pull, &PullToRefresh::refreshRequested, this, guarded([this] { refresh(); }));
-    layout->addWidget(m_scroll);
+    layout->addWidget(m_scroll, 1);
+
+    // The action of every exit stays in sight above the tab bar, whatever the window's height.
+    auto* scanBar = new QWidget(this);
+    scanBar->setObjectName(QStringLiteral("scan-bar"));
+    auto* scanRow = new QHBoxLayout(scanBar);
+    scanRow->setContentsMargins(16, 8, 16, 10);
+    auto* scan = new QPushButton(QStringLiteral("Scanner un ticket · sortie"), scanBar);
+    scan->setObjectName(QStringLiteral("open-scan"));
+    scan->setProperty("variant", "amber");
+    scan->setIcon(glyphIcon(icons::kQrScanner, QColor::fromRgb(colors::kBrandDark)));
+    scan->setIconSize(QSize(24, 24));
+    scan->setMinimumHeight(kScanHeight);
+    scan->setCursor(Qt::PointingHandCursor);
+    connect(scan, &QPushButton::clicked, this, guarded([this] { detach(openScan()); }));
+    scanRow->addWidget(scan);
+    layout->addWidget(scanBar);
+    anim::fadeSlideIn(scan, QPointF(0, 0.3), anim::duration(320), anim::duration(300));
+}
+
+void HomeScreen::resizeEvent(QResizeEvent* event) {
+    Page::resizeEvent(event);
+    arrange();
+}
+
+void HomeScreen::arrange() {
+    if (m_scroll == nullptr) {
+        return;
+    }
+    const bool wide = width() >= kTwoColumnWidth;
+    m_columns->setDirection(wide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    // The figures, the label and every row of tiles inside the page's height: the tiles give
+    // up height, down to what a finger still hits.
+    const int rows = static_cast<int>((m_tiles.size() + 1) / 2);
+    if (rows == 0) {
+        return;
+    }
+    const int warning =
+        m_printerWarning->isVisibleTo(this) ? m_printerWarning->sizeHint().height() + kSpacing : 0;
+    const int above = m_header->sizeHint().height() + kSpacing + warning +
+                      m_entryLabel->sizeHint().height() + kSpacing;
+    const int room = m_scroll->viewport()->height() - above - kBottomMargin - kSpacing * (rows - 1);
+    for (VehicleTile* tile : m_tiles) {
+        tile->setHeightLimit(room / rows);
+    }
 }
 
 QWidget* HomeScreen::buildVehicleGrid() {
@@ -181,6 +227,7 @@ QWidget* HomeScreen::buildVehicleGrid() {
     for (VehicleType type : parking.vehicles) {
         auto* tile = new VehicleTile(type, settings.priceOf(type), settings.currency,
                                      guarded([this, type] { detach(openEntry(type)); }), grid);
+        m_tiles.push_back(tile);
         layout->addWidget(tile, index / 2, index % 2);
         entrance(tile, index, 60);
         ++index;
@@ -299,6 +346,7 @@ void HomeScreen::showPrinterWarning() {
         anim::fadeSlideIn(m_printerWarning, QPointF(-0.15, 0), anim::duration(320));
     }
     m_printerWarning->setVisible(missing);
+    arrange();
 }
 
 void HomeScreen::showEvent(QShowEvent* event) {
@@ -317,8 +365,7 @@ void HomeScreen::keyPressEvent(QKeyEvent* event) {
 
 QCoro::Task<void> HomeScreen::openEntry(VehicleType type) {
     AppController& controller = m_controller;
-    PageNavigator* navigator = PageNavigator::of(this);
-    if (navigator == nullptr || controller.sessions() == nullptr || !controller.activeParking()) {
+    if (controller.sessions() == nullptr || !controller.activeParking()) {
         co_return;
     }
     // A type the parking does not accept would be recorded free.
@@ -334,39 +381,31 @@ QCoro::Task<void> HomeScreen::openEntry(VehicleType type) {
     // The store follows the active parking in place; the form shows its prices again.
     connect(&controller, &AppController::parkingsChanged, screen,
             guarded([screen] { screen->parkingChanged(); }));
-    QCoro::Task<QVariant> page = navigator->push(screen);
-    const QVariant result = co_await std::move(page);
-    Q_UNUSED(result);
+    QCoro::Task<QVariant> page = pushPage(this, screen);
+    co_await std::move(page);
     // Whatever happened there: the figures and lists read the store again.
     controller.changed();
 }
 
 QCoro::Task<void> HomeScreen::openScan() {
     AppController& controller = m_controller;
-    PageNavigator* navigator = PageNavigator::of(this);
-    if (navigator == nullptr || controller.sessions() == nullptr) {
+    if (controller.sessions() == nullptr) {
         co_return;
     }
     auto* screen = new TicketScanScreen(
         std::make_unique<TicketScanService>(*controller.sessions(), controller.clock()),
         QStringLiteral("FCFA"));
-    QCoro::Task<QVariant> page = navigator->push(screen);
-    const QVariant result = co_await std::move(page);
-    Q_UNUSED(result);
+    QCoro::Task<QVariant> page = pushPage(this, screen);
+    co_await std::move(page);
     controller.changed();
 }
 
 QCoro::Task<void> HomeScreen::openPrinterSettings() {
-    PageNavigator* navigator = PageNavigator::of(this);
-    if (navigator == nullptr) {
-        co_return;
-    }
     const auto& parking = m_controller.activeParking();
     auto* screen =
         new PrinterSettingsScreen(m_controller.printer(), parking ? parking->name : QString());
-    QCoro::Task<QVariant> page = navigator->push(screen);
-    const QVariant result = co_await std::move(page);
-    Q_UNUSED(result);
+    QCoro::Task<QVariant> page = pushPage(this, screen);
+    co_await std::move(page);
 }
 
 QCoro::Task<void> HomeScreen::pickParking() {

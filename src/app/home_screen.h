@@ -7,6 +7,7 @@
 #include "core/models.h"
 #include "ui/page.h"
 
+class QBoxLayout;
 class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
@@ -15,11 +16,15 @@ namespace tambelio {
 
 class AppController;
 class HomeHeader;
+class SectionLabel;
 class UnreadableStays;
+class VehicleTile;
 
 // The guard's working surface, first tab of the shell: the active parking with its live
 // figures, one button per vehicle type to record an entry, the exit scan, and the latest
-// entries of the last two days.
+// entries of the last two days. The exit scan stays above the tab bar and the tiles shorten, so
+// that a laptop screen shows the figures, the tiles and the scan at once; a wide window puts the
+// latest entries beside the tiles.
 class HomeScreen : public Page {
     Q_OBJECT
 public:
@@ -44,9 +49,12 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void build();
+    // One column or two, and the tiles' height, for the page's size.
+    void arrange();
     void onRevisionChanged();
     void loadRecent();
     void showRecent();
@@ -62,6 +70,9 @@ private:
     QScrollArea* m_scroll = nullptr;
     HomeHeader* m_header = nullptr;
     QWidget* m_printerWarning = nullptr;
+    QBoxLayout* m_columns = nullptr;
+    SectionLabel* m_entryLabel = nullptr;
+    std::vector<VehicleTile*> m_tiles;
     QVBoxLayout* m_recentHost = nullptr;
     QWidget* m_recentView = nullptr;
     UnreadableStays* m_unreadable;

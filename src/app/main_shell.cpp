@@ -20,6 +20,24 @@ namespace tambelio {
 namespace {
 
 constexpr int kBodyFadeMs = 220;
+// Lines longer than this are hard to follow from one end to the other.
+constexpr int kListMeasure = 920;
+constexpr int kFormMeasure = 640;
+
+// How wide a tab may grow in a wide window: home lays its own columns out.
+int measureOf(ShellTab tab) {
+    switch (tab) {
+        case ShellTab::home:
+            return QWIDGETSIZE_MAX;
+        case ShellTab::inside:
+        case ShellTab::history:
+        case ShellTab::reports:
+            return kListMeasure;
+        case ShellTab::settings:
+            break;
+    }
+    return kFormMeasure;
+}
 
 NavDestination destinationOf(ShellTab tab, bool admin) {
     switch (tab) {
@@ -105,10 +123,24 @@ void MainShell::rebuild() {
         return;
     }
     m_bodyKey = key;
-    QWidget* body = buildScreen(m_tabs[static_cast<std::size_t>(m_selected)]);
+    const ShellTab tab = m_tabs[static_cast<std::size_t>(m_selected)];
+    QWidget* body = buildScreen(tab);
     body->setObjectName(key);
+    m_measure = measureOf(tab);
+    fitMeasure();
     replaceView(m_bodyHost, m_body, body, anim::duration(kBodyFadeMs));
     m_body = body;
+}
+
+void MainShell::fitMeasure() {
+    // Centred by equal margins: the tab keeps the whole height and every pixel of its measure.
+    const int side = std::max(0, (width() - m_measure) / 2);
+    m_bodyHost->layout()->setContentsMargins(side, 0, side, 0);
+}
+
+void MainShell::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    fitMeasure();
 }
 
 void MainShell::showInsideBadge() {

@@ -30,7 +30,12 @@ public:
     // Selects a tab by position, clamped to the tabs that exist.
     void selectTab(int position);
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    // Centres the tab in a window wider than its measure.
+    void fitMeasure();
     void rebuild();
     void showInsideBadge();
     QWidget* buildScreen(ShellTab tab);
@@ -40,6 +45,7 @@ private:
     int m_selected = 0;
     QString m_bodyKey;
     QWidget* m_bodyHost;
+    int m_measure = QWIDGETSIZE_MAX;
     QPointer<QWidget> m_body;
     BottomNavBar* m_nav;
 };

@@ -14,6 +14,7 @@
 #include "core/errors.h"
 #include "ui/card_frame.h"
 #include "ui/column_scroll.h"
+#include "ui/first_capital.h"
 #include "ui/icons.h"
 #include "ui/message_bar.h"
 #include "ui/price_field.h"
@@ -24,7 +25,6 @@
 #include "ui/title_bar.h"
 #include "ui/toggle_switch.h"
 #include "ui/vehicle_avatar.h"
-#include "ui/word_capitals.h"
 
 namespace tambelio {
 
@@ -91,7 +91,7 @@ QWidget* ParkingEditScreen::buildNameSection() {
     m_name = new QLineEdit(m_parking.name);
     m_name->setObjectName(QStringLiteral("parking-name"));
     m_name->setAccessibleName(QStringLiteral("Nom du parking"));
-    capitaliseWords(m_name);
+    capitaliseFirstLetter(m_name);
     return m_name;
 }
 

@@ -23,6 +23,7 @@
 #include "ui/card_frame.h"
 #include "ui/column_scroll.h"
 #include "ui/elided_label.h"
+#include "ui/first_capital.h"
 #include "ui/floating_button.h"
 #include "ui/icons.h"
 #include "ui/message_bar.h"
@@ -33,7 +34,6 @@
 #include "ui/tappable_frame.h"
 #include "ui/text_style.h"
 #include "ui/title_bar.h"
-#include "ui/word_capitals.h"
 
 namespace tambelio {
 
@@ -212,7 +212,7 @@ QCoro::Task<void> ParkingsScreen::create() {
     auto* field = new QLineEdit;
     field->setObjectName(QStringLiteral("new-parking-name"));
     field->setPlaceholderText(QStringLiteral("Ex. Parking du Marché"));
-    capitaliseWords(field);
+    capitaliseFirstLetter(field);
     // The dialog deletes the field when it closes; its text is kept here.
     auto typed = std::make_shared<QString>();
     connect(field, &QLineEdit::textChanged, field, [typed](const QString& text) { *typed = text; });
@@ -243,13 +243,8 @@ QCoro::Task<void> ParkingsScreen::create() {
 }
 
 QCoro::Task<void> ParkingsScreen::openEditor(Parking parking) {
-    PageNavigator* navigator = PageNavigator::of(this);
-    if (navigator == nullptr) {
-        co_return;
-    }
-    QCoro::Task<QVariant> page = navigator->push(new ParkingEditScreen(m_controller, parking));
-    const QVariant result = co_await std::move(page);
-    Q_UNUSED(result);
+    QCoro::Task<QVariant> shown = pushPage(this, new ParkingEditScreen(m_controller, parking));
+    co_await std::move(shown);
 }
 
 }  // namespace tambelio

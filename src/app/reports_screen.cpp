@@ -258,11 +258,7 @@ void ReportsScreen::showFailure(const QString& error) {
 }
 
 QCoro::Task<void> ReportsScreen::openRemote() {
-    PageNavigator* navigator = PageNavigator::of(this);
-    if (navigator == nullptr) {
-        co_return;
-    }
-    QCoro::Task<QVariant> shown = navigator->push(new RemoteScreen(m_controller));
+    QCoro::Task<QVariant> shown = pushPage(this, new RemoteScreen(m_controller));
     co_await std::move(shown);
 }
 

@@ -22,6 +22,7 @@
 #include "ui/bottom_sheet.h"
 #include "ui/icons.h"
 #include "ui/message_bar.h"
+#include "ui/overlay.h"
 #include "ui/overlay_dialog.h"
 #include "ui/plate_badge.h"
 #include "ui/tambelio_theme.h"
@@ -160,10 +161,20 @@ SessionSheet::SessionSheet(AppController& controller, ParkingSession session, QW
     m_exit->setIcon(glyphIcon(icons::kExitToApp, Qt::white));
     m_exit->setIconSize(QSize(20, 20));
     m_exit->setCursor(Qt::PointingHandCursor);
+    // Once the stay is closed nothing is left to do here: the sheet says how to leave it.
+    m_close = new QPushButton(QStringLiteral("Fermer"));
+    m_close->setObjectName(QStringLiteral("sheet-close"));
+    m_close->setCursor(Qt::PointingHandCursor);
+    connect(m_close, &QPushButton::clicked, this, guarded([this] {
+                if (Overlay* sheet = Overlay::of(this)) {
+                    sheet->close();
+                }
+            }));
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(10);
     buttons->addWidget(m_reprint, 1);
     buttons->addWidget(m_exit, 2);
+    buttons->addWidget(m_close, 2);
     connect(m_reprint, &QPushButton::clicked, this, guarded([this] {
                 auto task = reprint();
                 detach(std::move(task));
@@ -224,6 +235,7 @@ void SessionSheet::refresh() {
                                      : QStringLiteral("Encore au parking"));
     m_values.value(QStringLiteral("Durée"))->setText(formatDuration(m_session.stayAt(now)));
     m_exit->setVisible(m_session.isInside());
+    m_close->setVisible(!m_session.isInside());
     m_exited->setVisible(!m_session.isInside());
     m_reprint->setEnabled(!m_busy);
     m_exit->setEnabled(!m_busy);

@@ -48,6 +48,7 @@ private:
     QMap<QString, QLabel*> m_values;
     QPushButton* m_reprint;
     QPushButton* m_exit;
+    QPushButton* m_close;
     QPushButton* m_showTicket;
     ExitedMark* m_exited;
 };

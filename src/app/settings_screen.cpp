@@ -14,6 +14,7 @@
 #include "core/auth.h"
 #include "core/error_hooks.h"
 #include "core/sync_port.h"
+#include "core/text_format.h"
 #include "sync/remote_figures.h"
 #include "sync/remote_screen.h"
 #include "sync/sync_settings_screen.h"
@@ -137,7 +138,9 @@ void SettingsScreen::rebuild() {
         rows->addWidget(new SectionLabel(QStringLiteral("Parking")));
         rows->addWidget(card({
             tile(icons::kSell, kPricesColor, QStringLiteral("Tarifs et options"),
-                 QStringLiteral("%1 · moto %2 F").arg(parking->name).arg(moto),
+                 // One arg call: a "%2" in the name stays text.
+                 QStringLiteral("%1 · moto %2")
+                     .arg(parking->name, formatMoney(moto, QStringLiteral("F"))),
                  QStringLiteral("open-prices"), 0),
             tile(icons::kStorefront, kParkingsColor, QStringLiteral("Mes parkings"),
                  parkingCount(m_controller.parkings().size()), QStringLiteral("open-parkings"), 1),
@@ -246,14 +249,8 @@ MenuTile* SettingsScreen::tile(char16_t icon, QRgb color, const QString& title,
 }
 
 QCoro::Task<void> SettingsScreen::open(Page* page) {
-    PageNavigator* navigator = PageNavigator::of(this);
-    if (navigator == nullptr) {
-        delete page;
-        co_return;
-    }
-    QCoro::Task<QVariant> shown = navigator->push(page);
-    const QVariant result = co_await std::move(shown);
-    Q_UNUSED(result);
+    QCoro::Task<QVariant> shown = pushPage(this, page);
+    co_await std::move(shown);
 }
 
 void SettingsScreen::openRemote() {

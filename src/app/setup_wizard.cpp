@@ -18,6 +18,7 @@
 #include "ui/animation.h"
 #include "ui/column_scroll.h"
 #include "ui/cross_fade.h"
+#include "ui/first_capital.h"
 #include "ui/icons.h"
 #include "ui/pin_pad.h"
 #include "ui/tambelio_theme.h"
@@ -186,6 +187,7 @@ QWidget* SetupWizard::buildParkingStep() {
     m_parkingName->setObjectName(QStringLiteral("setup-parking"));
     m_parkingName->setPlaceholderText(QStringLiteral("Ex. Parking Central"));
     m_parkingName->setProperty("onDark", true);
+    capitaliseFirstLetter(m_parkingName);
     connect(m_parkingName, &QLineEdit::returnPressed, this, guarded([this] {
                 if (!m_parkingName->text().trimmed().isEmpty()) {
                     nextFromParking();
@@ -214,6 +216,12 @@ QWidget* SetupWizard::buildAdminStep() {
     m_adminName->setObjectName(QStringLiteral("setup-admin"));
     m_adminName->setPlaceholderText(QStringLiteral("Votre nom"));
     m_adminName->setProperty("onDark", true);
+    capitaliseFirstLetter(m_adminName);
+    connect(m_adminName, &QLineEdit::returnPressed, this, guarded([this] {
+                if (!m_adminName->text().trimmed().isEmpty()) {
+                    nextFromAdmin();
+                }
+            }));
     connect(m_adminName, &QLineEdit::textChanged, this,
             guarded([this](const QString& text) { clearErrorOnceValid(text); }));
     auto* next = new QPushButton(QStringLiteral("Choisir mon code PIN"), content);

@@ -24,6 +24,7 @@
 #include "ui/column_scroll.h"
 #include "ui/elided_label.h"
 #include "ui/empty_state.h"
+#include "ui/first_capital.h"
 #include "ui/floating_button.h"
 #include "ui/icons.h"
 #include "ui/initial_badge.h"
@@ -36,7 +37,6 @@
 #include "ui/tambelio_theme.h"
 #include "ui/text_style.h"
 #include "ui/title_bar.h"
-#include "ui/word_capitals.h"
 
 namespace tambelio {
 
@@ -62,7 +62,7 @@ NewAccountForm newAccountForm() {
     form.name->setObjectName(QStringLiteral("user-name"));
     form.name->setPlaceholderText(QStringLiteral("Nom"));
     form.name->setAccessibleName(QStringLiteral("Nom"));
-    capitaliseWords(form.name);
+    capitaliseFirstLetter(form.name);
 
     form.pin = new QLineEdit(form.body);
     form.pin->setObjectName(QStringLiteral("user-pin"));
@@ -254,12 +254,8 @@ QCoro::Task<void> UsersScreen::add() {
 }
 
 QCoro::Task<void> UsersScreen::changePin(AppUser user) {
-    PageNavigator* navigator = PageNavigator::of(this);
-    if (navigator == nullptr) {
-        co_return;
-    }
-    QCoro::Task<QVariant> page = navigator->push(new ChangePinScreen(m_controller, user));
-    co_await std::move(page);
+    QCoro::Task<QVariant> shown = pushPage(this, new ChangePinScreen(m_controller, user));
+    co_await std::move(shown);
 }
 
 }  // namespace tambelio

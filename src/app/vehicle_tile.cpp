@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "core/text_format.h"
 #include "ui/icons.h"
@@ -74,8 +75,16 @@ void VehicleTile::resizeEvent(QResizeEvent* event) {
     setFixedHeight(heightForWidth(width()));
 }
 
+void VehicleTile::setHeightLimit(int limit) {
+    const int bounded = std::max(limit, kMinHeight);
+    if (bounded != m_heightLimit) {
+        m_heightLimit = bounded;
+        setFixedHeight(heightForWidth(width()));
+    }
+}
+
 int VehicleTile::heightForWidth(int width) const {
-    return qRound(width / kAspect);
+    return std::min(qRound(width / kAspect), m_heightLimit);
 }
 
 QSize VehicleTile::sizeHint() const {

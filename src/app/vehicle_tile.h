@@ -8,7 +8,8 @@
 namespace tambelio {
 
 // A big home-screen button for one vehicle type: its avatar, label and price in the type's
-// colour, with the type's icon large and faint in a corner. Width to height 1.45.
+// colour, with the type's icon large and faint in a corner. Width to height 1.45, or shorter
+// when the screen gives less height.
 class VehicleTile : public PressableScale {
     Q_OBJECT
 public:
@@ -21,6 +22,10 @@ public:
     // "1 500 FCFA"
     QString priceText() const { return m_priceText; }
 
+    // The tallest the tile may be, whatever its width; never below kMinHeight.
+    void setHeightLimit(int limit);
+    static constexpr int kMinHeight = 96;
+
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
 
@@ -32,6 +37,7 @@ protected:
 private:
     VehicleType m_type;
     QString m_priceText;
+    int m_heightLimit = QWIDGETSIZE_MAX;
 };
 
 }  // namespace tambelio

@@ -3,6 +3,7 @@
 #include "core/auth.h"
 #include "core/error_hooks.h"
 #include "core/park_store.h"
+#include "tickets/bluetooth_printer.h"
 
 namespace tambelio {
 
@@ -143,6 +144,8 @@ void AppController::completeSetup() {
 
 void AppController::onAuth() {
     m_sessions->setUserName(signedInName());
+    // The printer's settings sit in the last tab, named after the role.
+    m_printer.setSettingsTab(isAdmin() ? QStringLiteral("Réglages") : QStringLiteral("Plus"));
     emit userChanged();
     emit updated();
 }

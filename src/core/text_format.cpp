@@ -122,4 +122,22 @@ QString formatReportMoney(Money amount) {
     return grouped(amount, u' ') + QStringLiteral(" FCFA");
 }
 
+QString ago(const std::optional<LocalDateTime>& time, const LocalDateTime& now) {
+    if (!time) {
+        return QStringLiteral("jamais synchronisé");
+    }
+    const auto minutes = std::chrono::duration_cast<std::chrono::minutes>(now - *time).count();
+    if (minutes < 1) {
+        return QStringLiteral("à l'instant");
+    }
+    if (minutes < 60) {
+        return QStringLiteral("il y a %1 min").arg(minutes);
+    }
+    const auto hours = minutes / 60;
+    if (hours > 23) {
+        return QStringLiteral("il y a %1 j").arg(hours / 24);
+    }
+    return QStringLiteral("il y a %1 h").arg(hours);
+}
+
 }  // namespace tambelio

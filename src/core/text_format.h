@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 
 #include "core/local_date_time.h"
 #include "core/models.h"
@@ -31,6 +32,10 @@ QString formatEntryCount(std::int64_t count);
 QString formatDuration(Duration d);
 // Length of a stay in reports, without a day unit: "45 min", "2 h 05", "26 h 05".
 QString formatDurationInHours(Duration d);
+
+// How long ago a synchronisation was: "jamais synchronisé" (none), "à l'instant", "il y a
+// 5 min", "il y a 3 h", "il y a 2 j".
+QString ago(const std::optional<LocalDateTime>& time, const LocalDateTime& now);
 
 // Thousands grouped with U+202F, as screens show numbers: 1500 → "1 500", -5 → "-5".
 QString groupThousands(qint64 n);

@@ -141,7 +141,13 @@ QCoro::Task<void> reveal(QString path) {
 QString exportFileName(const QString& parkingName, const HistoryFilter& filter,
                        const QString& extension) {
     static const QRegularExpression notAsciiAlnum(QStringLiteral("[^A-Za-z0-9]+"));
-    QString name = parkingName;
+    // Accents folded first: "Marché" gives "Marche", not "March-".
+    QString name;
+    for (const QChar c : parkingName.normalized(QString::NormalizationForm_KD)) {
+        if (c.category() != QChar::Mark_NonSpacing) {
+            name += c;
+        }
+    }
     name.replace(notAsciiAlnum, QStringLiteral("-"));
     if (name.isEmpty()) {
         name = QStringLiteral("-");
@@ -149,7 +155,10 @@ QString exportFileName(const QString& parkingName, const HistoryFilter& filter,
     const QString first = filter.from.toIsoString().left(10);
     const QString last = filter.to.toIsoString().left(10);
     const QString dates = first == last ? first : first + u'_' + last;
-    return QStringLiteral("TAMBELIO_") + name + u'_' + dates + u'.' + extension;
+    const QString prefix = QStringLiteral("TAMBELIO_");
+    const QString suffix = u'_' + dates + u'.' + extension;
+    // Only the parking's name gives way (ASCII by now, one byte a character).
+    return prefix + name.left(kMaxFileNameBytes - prefix.size() - suffix.size()) + suffix;
 }
 
 QCoro::Task<QString> shareExport(QString fileName, QByteArray bytes,

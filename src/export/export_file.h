@@ -8,10 +8,15 @@
 
 namespace tambelio {
 
-// "TAMBELIO_" + the parking name with every run of characters other than ASCII letters and
-// digits as one "-" + "_" + the first day (yyyy-MM-dd), and "_" + the last day when it
-// differs + "." + extension. An empty name counts as "-", like a name of only non-ASCII
-// letters, so the name always keeps its three parts.
+// The longest export file name: the usual file systems accept 255 bytes, and the file is
+// first written beside it under its name and a 7-character temporary suffix.
+inline constexpr int kMaxFileNameBytes = 255 - 7;
+
+// "TAMBELIO_" + the parking name with its accents folded ("é" gives "e") and every run of
+// characters other than ASCII letters and digits as one "-" + "_" + the first day
+// (yyyy-MM-dd), and "_" + the last day when it differs + "." + extension. An empty name counts
+// as "-", like a name of only other characters, so the name always keeps its three parts. A
+// long name is cut so that the whole stays within kMaxFileNameBytes, dates and extension whole.
 QString exportFileName(const QString& parkingName, const HistoryFilter& filter,
                        const QString& extension);
 

@@ -1,7 +1,9 @@
 #include "plaque/vehicle_entry_screen.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -251,7 +253,7 @@ QWidget* VehicleEntryScreen::buildPhaseTwo() {
         styledLabel({}, 16, QFont::Bold, kInk, status, QStringLiteral("client-status"));
     statusTexts->addWidget(m_clientStatus);
     QLabel* clientLine = styledLabel(session.ticketNumber + QStringLiteral("-C · ") +
-                                         formatPlainMoney(session.amount(), m_settings.currency),
+                                         formatMoney(session.amount(), m_settings.currency),
                                      13, QFont::Medium, QColor::fromRgb(colors::kNeutralText),
                                      status, QStringLiteral("client-line"));
     statusTexts->addWidget(clientLine);
@@ -330,6 +332,14 @@ QWidget* VehicleEntryScreen::buildPhaseTwo() {
                m_printHelmetTickets);
     }
     column->addWidget(options);
+    m_showOthers = new QPushButton(QStringLiteral("Afficher les autres tickets"), content);
+    m_showOthers->setObjectName(QStringLiteral("show-other-tickets"));
+    m_showOthers->setProperty("variant", "outlined");
+    m_showOthers->setIcon(glyphIcon(icons::kQrCode, QColor::fromRgb(colors::kBrandNavy)));
+    m_showOthers->setCursor(Qt::PointingHandCursor);
+    connect(m_showOthers, &QPushButton::clicked, this,
+            guarded([this] { detach(showOtherTickets()); }));
+    column->addWidget(m_showOthers);
     column->addStretch(1);
 
     m_finishButton = new QPushButton(QStringLiteral("Terminer"), page);
@@ -475,15 +485,14 @@ void VehicleEntryScreen::refreshAmounts() {
     }
     const Money price = m_settings.priceOf(m_type);
     m_vehicleAmount->setText(price == 0 ? QStringLiteral("Gratuit")
-                                        : formatPlainMoney(price, m_settings.currency));
+                                        : formatMoney(price, m_settings.currency));
     const int helmets = m_helmets.value_or(0);
     m_helmetRow->setVisible(helmets >= 1);
     m_helmetRowLabel->setText(QStringLiteral("Casque × %1").arg(helmets));
     const Money helmetTotal = saturatingMul(m_settings.helmetPrice, helmets);
-    m_helmetRowAmount->setText(helmetTotal == 0
-                                   ? QStringLiteral("Gratuit")
-                                   : formatPlainMoney(helmetTotal, m_settings.currency));
-    m_totalAmount->setText(formatPlainMoney(total(), m_settings.currency));
+    m_helmetRowAmount->setText(helmetTotal == 0 ? QStringLiteral("Gratuit")
+                                                : formatMoney(helmetTotal, m_settings.currency));
+    m_totalAmount->setText(formatMoney(total(), m_settings.currency));
 }
 
 void VehicleEntryScreen::setWorking(bool busy) {
@@ -511,6 +520,8 @@ void VehicleEntryScreen::refreshPhaseTwo() {
     const bool anyTicket =
         m_printVehicleTicket || (m_printHelmetTickets && m_saved->helmetCount > 0);
     m_printButton->setEnabled(!busy && anyTicket);
+    // Without a working printer each ticket chosen can still be handed over on screen.
+    m_showOthers->setVisible((m_clientFailed || m_othersFailed) && anyTicket);
     showSpinner(m_printButton, m_printSpinner, busy && m_clientPrinted,
                 glyphIcon(icons::kPrint, Qt::white));
 }
@@ -636,6 +647,7 @@ QCoro::Task<void> VehicleEntryScreen::printSecondary() {
     if (!self) {
         co_return;
     }
+    m_othersFailed = failure.has_value();
     setWorking(false);
     if (failure) {
         showMessage(this, QStringLiteral("Impression échouée : ") + *failure, MessageKind::failure);
@@ -650,6 +662,38 @@ QCoro::Task<void> VehicleEntryScreen::showClientTicket() {
     QCoro::Task<void> sheet =
         showTicketSheet(this, TicketBuilder(m_settings).buildClient(*m_saved), m_printer.paper());
     co_await std::move(sheet);
+}
+
+QCoro::Task<void> VehicleEntryScreen::showOtherTickets() {
+    const std::vector<TicketDocument> tickets =
+        TicketBuilder(m_settings)
+            .buildSecondary(*m_saved, m_printHelmetTickets, m_printVehicleTicket);
+    const PaperWidth paper = m_printer.paper();
+    QPointer<VehicleEntryScreen> self(this);
+    for (const TicketDocument& ticket : tickets) {
+        QCoro::Task<void> sheet = showTicketSheet(this, ticket, paper);
+        co_await std::move(sheet);
+        if (!self) {
+            co_return;
+        }
+    }
+}
+
+void VehicleEntryScreen::keyPressEvent(QKeyEvent* event) {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    // The plate field answers its own Enter, then lets it through.
+    const bool fromField = qobject_cast<QLineEdit*>(QApplication::focusWidget()) != nullptr;
+    if (!enter || event->modifiers() != Qt::NoModifier || isBusy() || fromField) {
+        Page::keyPressEvent(event);
+        return;
+    }
+    if (!m_saved) {
+        detach(save());
+    } else if (m_printButton->isEnabled()) {
+        m_printButton->click();
+    } else {
+        m_finishButton->click();
+    }
 }
 
 void VehicleEntryScreen::finishWith(const std::optional<QString>& message) {

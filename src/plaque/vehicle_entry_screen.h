@@ -54,6 +54,10 @@ signals:
     // The client ticket's print ended, printed or not.
     void clientPrintDone();
 
+protected:
+    // Enter saves the form, then prints the other tickets (or ends when none is chosen).
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     QWidget* buildForm();
     QWidget* buildPhaseTwo();
@@ -85,6 +89,8 @@ private:
     QCoro::Task<void> printSecondary();
     // The client ticket on screen, for the customer to photograph.
     QCoro::Task<void> showClientTicket();
+    // The vehicle's and the helmets' tickets chosen, one sheet after the other.
+    QCoro::Task<void> showOtherTickets();
     void finishWith(const std::optional<QString>& message);
 
     VehicleType m_type;
@@ -102,6 +108,7 @@ private:
     bool m_withdrawn = false;
     bool m_clientPrinted = false;
     bool m_clientFailed = false;
+    bool m_othersFailed = false;
     bool m_printVehicleTicket = true;
     bool m_printHelmetTickets = true;
 
@@ -126,6 +133,7 @@ private:
     QLabel* m_clientStatus = nullptr;
     QPushButton* m_reprint = nullptr;
     QPushButton* m_showTicket = nullptr;
+    QPushButton* m_showOthers = nullptr;
     QPushButton* m_finishButton = nullptr;
     QPushButton* m_printButton = nullptr;
     Spinner* m_printSpinner = nullptr;

@@ -4,12 +4,6 @@
 
 namespace tambelio {
 
-namespace {
-
-constexpr std::int64_t kMinute = 60LL * 1000 * 1000;
-
-}  // namespace
-
 ParkingStats summarize(const std::vector<ParkingSession>& stays, const LocalDateTime& now,
                        std::int64_t inside) {
     const LocalDateTime today = now.startOfDay();
@@ -50,24 +44,6 @@ std::vector<RevenuePoint> dailyRevenue(const std::vector<ParkingSession>& stays,
         }
     }
     return points;
-}
-
-QString ago(const std::optional<LocalDateTime>& time, const LocalDateTime& now) {
-    if (!time) {
-        return QStringLiteral("jamais synchronisé");
-    }
-    const std::int64_t minutes = (now - *time).count() / kMinute;
-    if (minutes < 1) {
-        return QStringLiteral("à l'instant");
-    }
-    if (minutes < 60) {
-        return QStringLiteral("il y a %1 min").arg(minutes);
-    }
-    const std::int64_t hours = minutes / 60;
-    if (hours > 23) {
-        return QStringLiteral("il y a %1 j").arg(hours / 24);
-    }
-    return QStringLiteral("il y a %1 h").arg(hours);
 }
 
 bool isStale(const std::optional<LocalDateTime>& time, const LocalDateTime& now) {

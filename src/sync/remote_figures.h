@@ -18,9 +18,6 @@ ParkingStats summarize(const std::vector<ParkingSession>& stays, const LocalDate
 std::vector<RevenuePoint> dailyRevenue(const std::vector<ParkingSession>& stays,
                                        const LocalDateTime& firstDay, const LocalDateTime& now);
 
-// "jamais synchronisé", "à l'instant", "il y a 5 min", "il y a 3 h", "il y a 2 j".
-QString ago(const std::optional<LocalDateTime>& time, const LocalDateTime& now);
-
 // Absent, or more than 40 minutes before now.
 bool isStale(const std::optional<LocalDateTime>& time, const LocalDateTime& now);
 

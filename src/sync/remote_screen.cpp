@@ -301,21 +301,13 @@ QWidget* RemoteScreen::banner(const std::vector<RemoteParking>& parkings) {
 }
 
 QCoro::Task<void> RemoteScreen::openDetail(RemoteParking parking) {
-    PageNavigator* navigator = PageNavigator::of(this);
-    if (navigator == nullptr) {
-        co_return;
-    }
     QCoro::Task<QVariant> shown =
-        navigator->push(new RemoteDetailScreen(std::move(parking), m_controller.clock()()));
+        pushPage(this, new RemoteDetailScreen(std::move(parking), m_controller.clock()()));
     co_await std::move(shown);
 }
 
 QCoro::Task<void> RemoteScreen::openSettings() {
-    PageNavigator* navigator = PageNavigator::of(this);
-    if (navigator == nullptr) {
-        co_return;
-    }
-    QCoro::Task<QVariant> shown = navigator->push(new SyncSettingsScreen(m_controller));
+    QCoro::Task<QVariant> shown = pushPage(this, new SyncSettingsScreen(m_controller));
     co_await std::move(shown);
 }
 

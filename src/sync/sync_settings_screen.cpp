@@ -12,6 +12,7 @@
 #include "core/error_hooks.h"
 #include "core/errors.h"
 #include "core/sync_port.h"
+#include "core/text_format.h"
 #include "sync/remote_figures.h"
 #include "sync/sync_config_store.h"
 #include "ui/card_frame.h"

@@ -11,8 +11,6 @@ namespace tambelio {
 
 namespace {
 
-const QString kNoPrinter =
-    QStringLiteral("Aucune imprimante choisie. Ouvrez Réglages › Imprimante.");
 const QString kPermissionRefused = QStringLiteral(
     "Autorisation Bluetooth refusée. Autorisez « Appareils à proximité » pour TAMBELIO.");
 const QString kBluetoothOff =
@@ -71,6 +69,11 @@ QCoro::Task<void> BluetoothThermalPrinter::connectAndCheck() {
         co_await checkStatus();
     } catch (...) {
     }
+}
+
+QCoro::Task<void> BluetoothThermalPrinter::checkStatusAfresh() {
+    m_api->askStatusAgain();
+    co_await checkStatus();
 }
 
 QCoro::Task<void> BluetoothThermalPrinter::checkStatus() {
@@ -143,7 +146,8 @@ QCoro::Task<void> BluetoothThermalPrinter::checkBluetooth() {
 
 QCoro::Task<void> BluetoothThermalPrinter::ensureConnected() {
     if (!m_device) {
-        throw PrinterException(kNoPrinter);
+        throw PrinterException(QStringLiteral("Aucune imprimante choisie. Ouvrez ") +
+                               m_settingsTab + QStringLiteral(" › Imprimante."));
     }
     const QPointer<BluetoothThermalPrinter> self(this);
     const std::shared_ptr<BluetoothPrinterApi> api = m_api;

@@ -52,8 +52,13 @@ public:
     // Removes the stored printer; the paper width stays.
     QCoro::Task<void> forget();
     void setPaper(PaperWidth paper);
+    // The tab the user reaches the printer's settings from, named in the messages that send
+    // him there: "Réglages" (the default) or, for a guard, "Plus".
+    void setSettingsTab(const QString& tab) { m_settingsTab = tab; }
     // Asks the connected printer how it is (not while it prints); the answer becomes fault().
     QCoro::Task<void> checkStatus();
+    // The same, asking even a serial printer that left a request unanswered on this connection.
+    QCoro::Task<void> checkStatusAfresh();
     // Asks first; a printer that answers that it is out of paper gets no job (a spooler keeps
     // the job until the paper is back). One job per ticket, in order; raises on
     // the first ticket that cannot be printed.
@@ -82,6 +87,7 @@ private:
     Clock m_clock;
     std::optional<BtDevice> m_device;
     PaperWidth m_paper = PaperWidth::mm58;
+    QString m_settingsTab = QStringLiteral("Réglages");
     PrinterState m_state = PrinterState::notConfigured;
     std::optional<PrinterFault> m_fault;
     bool m_outOfPaper = false;  // the printer itself answered so, at the last check

@@ -1,6 +1,7 @@
 #include "tickets/desktop_scan_input.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -73,6 +74,7 @@ DesktopScanInput::DesktopScanInput(QWidget* parent) : QWidget(parent) {
     m_field->setInputMethodHints(Qt::ImhPreferUppercase | Qt::ImhNoPredictiveText);
     m_field->setAlignment(Qt::AlignVCenter | Qt::AlignLeft);
     connect(m_field, &QLineEdit::returnPressed, this, guarded([this] { submit(); }));
+    m_field->installEventFilter(this);
 
     auto* columnLayout = new QVBoxLayout(column);
     columnLayout->setContentsMargins(0, 0, 0, 0);
@@ -105,9 +107,31 @@ void DesktopScanInput::setInputEnabled(bool enabled) {
     // scan made while a result is shown cannot reach the buttons around it.
     m_field->setReadOnly(!enabled);
     if (enabled) {
-        m_field->clear();
         m_field->setFocus(Qt::OtherFocusReason);
     }
+}
+
+void DesktopScanInput::showCode(const QString& text) {
+    m_shown = text;
+    m_field->setText(text);
+    m_field->selectAll();
+}
+
+bool DesktopScanInput::isIdle() const {
+    return m_field->text().isEmpty() || m_field->text() == m_shown;
+}
+
+bool DesktopScanInput::eventFilter(QObject* watched, QEvent* event) {
+    // The code shown gives way to the first character of the next one, selected or not (a
+    // field that lost the focus lost its selection too).
+    if (watched == m_field && event->type() == QEvent::KeyPress && m_enabled &&
+        !m_shown.isEmpty() && m_field->text() == m_shown) {
+        const QString text = static_cast<QKeyEvent*>(event)->text();
+        if (!text.isEmpty() && text.front().isPrint()) {
+            m_field->clear();
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void DesktopScanInput::submit() {

@@ -17,9 +17,16 @@ public:
 
     QLineEdit* field() const { return m_field; }
     bool isInputEnabled() const { return m_enabled; }
-    // Disabled, the field keeps what it shows and ignores keys. Enabled again, it is cleared and
-    // takes the focus, so the next scan needs no click.
+    // Disabled, the field keeps what it shows and ignores keys. Enabled again, it takes the
+    // focus, so the next scan needs no click.
     void setInputEnabled(bool enabled);
+    // Shows `text` selected: the first key of the next scan replaces it.
+    void showCode(const QString& text);
+    // True while the field holds nothing typed since showCode: no scan is under way.
+    bool isIdle() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 signals:
     // The field's text, trimmed; never blank.
@@ -34,6 +41,7 @@ private:
 
     QLineEdit* m_field = nullptr;
     bool m_enabled = true;
+    QString m_shown;
 };
 
 }  // namespace tambelio

@@ -72,6 +72,7 @@ QCoro::Task<bool> LinuxPrinterApi::connect(QString address) {
         co_return false;
     }
     m_openDevice = exists ? address : QString();
+    m_statusSilent = false;
     co_return exists;
 }
 
@@ -81,6 +82,7 @@ QCoro::Task<bool> LinuxPrinterApi::isConnected() {
 
 QCoro::Task<bool> LinuxPrinterApi::disconnect() {
     m_openDevice.clear();
+    m_statusSilent = false;
     co_return true;
 }
 
@@ -113,6 +115,9 @@ QCoro::Task<PrinterStatus> LinuxPrinterApi::status() {
     }
     const QString serial = QString::fromLatin1(kSerialPrefix);
     if (m_openDevice.startsWith(serial)) {
+        if (m_statusSilent) {
+            co_return PrinterStatus::faulty(PrinterFault::noAnswer);
+        }
         const QString path = m_openDevice.mid(serial.size());
         const auto wait = m_options.statusAnswerWait;
         // The request's own write and the answer are each bounded by `wait`.
@@ -124,7 +129,9 @@ QCoro::Task<PrinterStatus> LinuxPrinterApi::status() {
             },
             wait * 2 + std::chrono::seconds(1),
             PrinterStatus::faulty(PrinterFault::noAnswer, true));
-        co_return co_await std::move(ask);
+        const PrinterStatus status = co_await std::move(ask);
+        m_statusSilent = status.fault == PrinterFault::noAnswer;
+        co_return status;
     }
     const QString name = m_openDevice.mid(QString::fromLatin1(kSpoolerPrefix).size());
     const auto timeout = workerTimeout(m_options.spoolerTimeout);

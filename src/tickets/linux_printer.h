@@ -36,14 +36,18 @@ public:
     QCoro::Task<bool> isConnected() override;
     QCoro::Task<bool> disconnect() override;
     QCoro::Task<bool> write(QByteArray bytes) override;
-    // A queue: the scheduler's state and reasons. A tty: the ESC/POS real-time status.
+    // A queue: the scheduler's state and reasons. A tty: the ESC/POS real-time status, asked
+    // until it goes unanswered once on a connection.
     QCoro::Task<PrinterStatus> status() override;
+    void askStatusAgain() override { m_statusSilent = false; }
 
 private:
     QCoro::Task<QStringList> printerNames() const;
 
     LinuxPrinterOptions m_options;
     QString m_openDevice;  // empty: none
+    // The open serial printer left a status request unanswered.
+    bool m_statusSilent = false;
 };
 
 }  // namespace tambelio

@@ -53,6 +53,9 @@ public:
     virtual QCoro::Task<bool> write(QByteArray bytes) = 0;
     // Asks the open device how it is; unknown when there is none or it cannot be asked.
     virtual QCoro::Task<PrinterStatus> status() { co_return PrinterStatus::unknown(); }
+    // A serial printer that left a status request unanswered is not asked again on the same
+    // connection (each request costs the whole wait): this asks it once more next time.
+    virtual void askStatusAgain() {}
 };
 
 }  // namespace tambelio

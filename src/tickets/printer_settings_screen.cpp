@@ -200,7 +200,7 @@ PrinterSettingsScreen::PrinterSettingsScreen(BluetoothThermalPrinter& printer, Q
     refresh();
     detach(scan());
     // Opening the printer's settings is when its state matters: asked again now.
-    detach(m_printer.checkStatus());
+    detach(m_printer.checkStatusAfresh());
 }
 
 PrinterSettingsScreen::~PrinterSettingsScreen() = default;

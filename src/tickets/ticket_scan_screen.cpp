@@ -26,6 +26,7 @@
 #include "ui/column_scroll.h"
 #include "ui/elided_label.h"
 #include "ui/icons.h"
+#include "ui/key_cap.h"
 #include "ui/message_bar.h"
 #include "ui/overlay.h"
 #include "ui/overlay_dialog.h"
@@ -172,6 +173,7 @@ TicketScanScreen::TicketScanScreen(std::unique_ptr<TicketScanService> service, Q
 
     // The navigator focuses the page it shows: the field takes that focus.
     setFocusProxy(m_input);
+    m_input->field()->installEventFilter(this);
     connect(this, &Page::busyChanged, this, [this] { syncInput(); });
 }
 
@@ -212,30 +214,49 @@ void TicketScanScreen::keyPressEvent(QKeyEvent* event) {
 }
 
 void TicketScanScreen::onCode(const QString& text) {
-    if (isBusy() || m_result || m_lastCode == text) {
+    // A reader that reads the ticket shown twice, or Enter again on the number shown.
+    if (m_result && (m_lastCode == text || (m_result->qr && m_result->qr->number == text))) {
+        m_input->showCode(m_result->qr ? m_result->qr->number : QString());
         return;
     }
-    m_lastCode = text;
+    lookUp(text);
+}
+
+const ParkingSession* TicketScanScreen::awaitingExit() const {
+    if (m_result && m_result->status == ScanStatus::inside && m_result->session) {
+        return &*m_result->session;
+    }
+    return nullptr;
+}
+
+void TicketScanScreen::lookUp(const QString& text) {
+    if (isBusy()) {
+        return;
+    }
+    // Copied: the lookup replaces the result it points into.
+    const std::optional<ParkingSession> left =
+        awaitingExit() ? std::optional(*awaitingExit()) : std::nullopt;
     setBusy(true);
     std::optional<ScanResult> found;
     try {
         found = m_service->lookup(text);
     } catch (const std::exception& error) {
-        // Nothing was read: the same ticket may be scanned again.
-        m_lastCode.reset();
-        m_validatedAt.reset();
+        // Nothing was read: what was shown stays, and the same ticket may be scanned again.
         setBusy(false);
         showResult();
         showFailure(error);
         return;
     }
-    // The result first, so that the input stays disabled. It shows the ticket looked up, not
-    // the raw text read (nor the text of an earlier ticket after a typed number).
+    m_lastCode = text;
     m_result = std::move(found);
     m_validatedAt.reset();
-    m_input->field()->setText(m_result->qr ? m_result->qr->number : QString());
     setBusy(false);
     showResult();
+    // A vehicle may have left with that ticket: the guard must be able to go back to it.
+    if (left && (!m_result->session || m_result->session->id != left->id)) {
+        showMessage(this, left->ticketNumber + QStringLiteral("\u00A0: sortie non validée"),
+                    MessageKind::failure);
+    }
 }
 
 void TicketScanScreen::validate() {
@@ -266,6 +287,21 @@ void TicketScanScreen::next() {
     showResult();
 }
 
+bool TicketScanScreen::eventFilter(QObject* watched, QEvent* event) {
+    // Space never starts a scan: with no scan under way it validates the exit shown, if any.
+    if (watched == m_input->field() && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier &&
+            m_input->isIdle()) {
+            if (awaitingExit()) {
+                validate();
+            }
+            return true;
+        }
+    }
+    return Page::eventFilter(watched, event);
+}
+
 QCoro::Task<void> TicketScanScreen::manual() {
     auto* field = new QLineEdit;
     field->setObjectName(QStringLiteral("manual-field"));
@@ -288,14 +324,11 @@ QCoro::Task<void> TicketScanScreen::manual() {
     if (!self || key != kSearchKey || typed->trimmed().isEmpty() || isBusy()) {
         co_return;
     }
-    m_lastCode.reset();
-    m_result.reset();
-    m_validatedAt.reset();
-    onCode(*typed);
+    lookUp(*typed);
 }
 
 void TicketScanScreen::syncInput() {
-    m_input->setInputEnabled(!m_result && !isBusy());
+    m_input->setInputEnabled(!isBusy());
     m_veil->setVisible(isBusy());
     if (isBusy()) {
         m_veil->raise();
@@ -331,9 +364,10 @@ void TicketScanScreen::showResult() {
         m_hint->show();
     }
     syncInput();
+    // The ticket looked up, not the raw text read; the next scan replaces it.
+    m_input->showCode(m_result && m_result->qr ? m_result->qr->number : QString());
     // The keys of the next scan go to the field, never to a button.
     m_input->field()->setFocus(Qt::OtherFocusReason);
-    m_input->field()->deselect();
 }
 
 void TicketScanScreen::showFailure(const std::exception& error) {
@@ -440,7 +474,7 @@ QWidget* TicketScanScreen::resultPanel(const ScanResult& result) {
                 info(QStringLiteral("Casques"), QString::number(stay.helmetCount), panel));
         }
         layout->addWidget(
-            info(QStringLiteral("Payé"), formatPlainMoney(stay.amount(), m_currency), panel));
+            info(QStringLiteral("Payé"), formatMoney(stay.amount(), m_currency), panel));
     } else if (result.status == ScanStatus::notFound && result.qr) {
         if (!result.qr->plate.isEmpty()) {
             layout->addWidget(info(QStringLiteral("Plaque (QR)"), result.qr->plate, panel));
@@ -474,6 +508,8 @@ QWidget* TicketScanScreen::resultPanel(const ScanResult& result) {
         validateButton->setIcon(glyphIcon(icons::kExitToApp, Qt::white, 20));
         validateButton->setIconSize(QSize(20, 20));
         validateButton->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        validateButton->setToolTip(QStringLiteral("Touche Espace"));
+        addKeyCap(validateButton, QStringLiteral("Espace"));
         connect(validateButton, &QPushButton::clicked, this, guarded([this] { validate(); }));
         buttons->addWidget(validateButton, 2);
     }

@@ -43,9 +43,13 @@ protected:
     // Text typed while a button has the keyboard (a scan) goes to the field, never to
     // "Valider la sortie".
     void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void onCode(const QString& text);
+    void lookUp(const QString& text);
+    // The stay shown inside whose exit is not validated yet, or null.
+    const ParkingSession* awaitingExit() const;
     void validate();
     void next();
     QCoro::Task<void> manual();

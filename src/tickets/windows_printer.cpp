@@ -133,6 +133,7 @@ QCoro::Task<bool> WindowsPrinterApi::connect(QString address) {
         co_return false;
     }
     m_open = exists ? std::optional<QString>(address) : std::nullopt;
+    m_statusSilent = false;
     co_return exists;
 }
 
@@ -173,13 +174,18 @@ QCoro::Task<PrinterStatus> WindowsPrinterApi::status() {
         if (!m_system.comExchange) {
             co_return PrinterStatus::unknown();
         }
+        if (m_statusSilent) {
+            co_return PrinterStatus::faulty(PrinterFault::noAnswer);
+        }
         auto ask = runBlocking<PrinterStatus>(
             [exchange = m_system.comExchange, port = m_open->mid(kSerial.size())] {
                 return escPosStatusFromAnswer(exchange(port, escPosStatusRequest()));
             },
             kStatusAnswerWait * 2 + std::chrono::seconds(1),
             PrinterStatus::faulty(PrinterFault::noAnswer, true));
-        co_return co_await std::move(ask);
+        const PrinterStatus status = co_await std::move(ask);
+        m_statusSilent = status.fault == PrinterFault::noAnswer;
+        co_return status;
     }
     if (!m_system.printerCondition) {
         co_return PrinterStatus::unknown();

@@ -52,6 +52,7 @@ public:
     QCoro::Task<bool> write(QByteArray bytes) override;
     // A spooler printer: its condition in the spooler. A COM port: the ESC/POS real-time status.
     QCoro::Task<PrinterStatus> status() override;
+    void askStatusAgain() override { m_statusSilent = false; }
 
     const std::optional<QString>& openDevice() const { return m_open; }
 
@@ -61,6 +62,8 @@ private:
 
     WindowsPrinterSystem m_system;
     std::optional<QString> m_open;
+    // The open COM printer left a status request unanswered.
+    bool m_statusSilent = false;
 };
 
 }  // namespace tambelio

@@ -56,11 +56,12 @@ void AnimatedCount::showEvent(QShowEvent* event) {
 
 void AnimatedCount::display(qint64 value) {
     m_shown = value;
-    setText((m_grouped ? groupThousands(value) : QString::number(value)) + m_suffix);
+    setText((m_grouped ? groupThousands(value) : QString::number(value)) + suffix());
 }
 
-void AnimatedCount::setSuffix(const QString& suffix) {
-    m_suffix = suffix;
+void AnimatedCount::setSuffix(const QString& singular, const QString& plural) {
+    m_suffix = singular;
+    m_plural = plural;
     display(m_shown);
 }
 

@@ -18,8 +18,10 @@ public:
     // The number shown at this frame.
     qint64 shownValue() const { return m_shown; }
 
-    QString suffix() const { return m_suffix; }
-    void setSuffix(const QString& suffix);
+    // What follows the number: `plural` from 2 on, `singular` for 0 and 1, as French counts.
+    QString suffix() const { return m_shown >= 2 ? m_plural : m_suffix; }
+    void setSuffix(const QString& suffix) { setSuffix(suffix, suffix); }
+    void setSuffix(const QString& singular, const QString& plural);
     bool grouped() const { return m_grouped; }
     void setGrouped(bool grouped);
 
@@ -41,6 +43,7 @@ private:
     qint64 m_target = 0;
     qint64 m_shown = 0;
     QString m_suffix;
+    QString m_plural;
     bool m_grouped = true;
     bool m_fit = false;
     bool m_pending = false;

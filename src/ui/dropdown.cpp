@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QSignalBlocker>
 #include <QStyleOptionComboBox>
+#include <QStyledItemDelegate>
 
 #include "ui/icons.h"
 #include "ui/tambelio_theme.h"
@@ -19,6 +20,8 @@ Dropdown::Dropdown(QWidget* parent) : QComboBox(parent) {
     setCursor(Qt::PointingHandCursor);
     setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     setMinimumContentsLength(6);
+    // Its rows take the theme's look (height, rounded highlight), not the platform menu's.
+    setItemDelegate(new QStyledItemDelegate(this));
     connect(this, &QComboBox::activated, this,
             [this](int index) { emit chosen(itemData(index).toString()); });
 }

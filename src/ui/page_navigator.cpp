@@ -1,5 +1,6 @@
 #include "ui/page_navigator.h"
 
+#include <QPainter>
 #include <QResizeEvent>
 #include <QTimer>
 #include <algorithm>
@@ -8,12 +9,29 @@
 #include "ui/page.h"
 #include "ui/reading_order.h"
 #include "ui/result_channel.h"
+#include "ui/tambelio_theme.h"
 
 namespace tambelio {
 
 namespace {
+
 constexpr int kSlideMs = 260;
+
+// What takes the keyboard when `view` shows again: the view, or when it takes no focus itself
+// (a shell), the page shown inside it, so that its shortcuts work at once.
+QWidget* keyboardTarget(QWidget* view) {
+    if (view->focusPolicy() != Qt::NoFocus || view->focusProxy() != nullptr) {
+        return view;
+    }
+    for (Page* page : view->findChildren<Page*>()) {
+        if (page->isVisible() && page->focusPolicy() != Qt::NoFocus) {
+            return page;
+        }
+    }
+    return view;
 }
+
+}  // namespace
 
 PageNavigator::PageNavigator(QWidget* root, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("navigator"));
@@ -69,7 +87,7 @@ QCoro::Task<QVariant> PageNavigator::push(Page* page) {
         }
     }
     page->setParent(this);
-    page->setGeometry(rect());
+    page->setGeometry(pageRect());
     page->setPushed(true);
     m_pages.emplace_back(page);
     connect(page, &Page::finished, this, [this, page] { remove(page); });
@@ -87,6 +105,16 @@ QCoro::Task<QVariant> PageNavigator::push(Page* page) {
     co_return result;
 }
 
+QCoro::Task<QVariant> pushPage(const QWidget* from, Page* page) {
+    PageNavigator* navigator = PageNavigator::of(from);
+    if (navigator == nullptr) {
+        delete page;
+        co_return QVariant();
+    }
+    QCoro::Task<QVariant> shown = navigator->push(page);
+    co_return co_await std::move(shown);
+}
+
 void PageNavigator::remove(Page* page) {
     std::erase_if(m_pages, [page](const QPointer<QWidget>& p) { return p.isNull() || p == page; });
     page->setPushed(false);
@@ -94,7 +122,7 @@ void PageNavigator::remove(Page* page) {
     page->deleteLater();
     updateVisibility();
     if (QWidget* showing = top() ? static_cast<QWidget*>(top()) : m_root.data()) {
-        showing->setFocus();
+        keyboardTarget(showing)->setFocus();
     }
 }
 
@@ -123,8 +151,23 @@ void PageNavigator::resizeEvent(QResizeEvent* event) {
     }
     for (const auto& page : m_pages) {
         if (page) {
-            page->setGeometry(rect());
+            page->setGeometry(pageRect());
         }
+    }
+}
+
+QRect PageNavigator::pageRect() const {
+    if (width() <= kPageWidth) {
+        return rect();
+    }
+    return {(width() - kPageWidth) / 2, 0, kPageWidth, height()};
+}
+
+void PageNavigator::paintEvent(QPaintEvent*) {
+    // Beside a page narrower than the window; the root covers it all when it shows.
+    if (!m_pages.empty() && width() > kPageWidth) {
+        QPainter painter(this);
+        painter.fillRect(rect(), QColor::fromRgb(colors::kBrandDark));
     }
 }
 

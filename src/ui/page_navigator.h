@@ -10,11 +10,15 @@ namespace tambelio {
 
 class Page;
 
-// A stack of full pages over a root view. A pushed page covers the whole navigator and
-// slides in; its result, or nothing after the back action, resumes the flow that pushed it.
+// A stack of full pages over a root view. A pushed page covers the navigator's height, at
+// most kPageWidth wide and centred on the darkest brand blue, and slides in; its result, or
+// nothing after the back action, resumes the flow that pushed it.
 class PageNavigator : public QWidget {
     Q_OBJECT
 public:
+    // A form's measure: wider, its fields and buttons would stretch across a desktop screen.
+    static constexpr int kPageWidth = 640;
+
     explicit PageNavigator(QWidget* root = nullptr, QWidget* parent = nullptr);
     ~PageNavigator() override;
 
@@ -32,14 +36,20 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void remove(Page* page);
+    QRect pageRect() const;
     void updateVisibility();
 
     QPointer<QWidget> m_root;
     // QWidget, not Page: an entry is looked at while its page is being destroyed.
     std::vector<QPointer<QWidget>> m_pages;
 };
+
+// Pushes `page` on the navigator above `from` and waits until it is closed; without a
+// navigator the page is deleted and the result is empty.
+QCoro::Task<QVariant> pushPage(const QWidget* from, Page* page);
 
 }  // namespace tambelio

@@ -168,8 +168,7 @@ std::optional<int> RevenueBarChart::barAt(QPointF position) const {
 
 QStringList RevenueBarChart::tooltipLines(int index) const {
     const RevenuePoint& p = m_points.at(static_cast<std::size_t>(index));
-    return {label(index), formatMoney(p.total, QStringLiteral("F")),
-            QString::number(p.count) + QStringLiteral(" entrées")};
+    return {label(index), formatMoney(p.total, QStringLiteral("F")), formatEntryCount(p.count)};
 }
 
 QRectF RevenueBarChart::tooltipRect(int index) const {

@@ -331,13 +331,18 @@ QLineEdit[onDark="true"] { background: @white; border: 1px solid rgba(255, 255, 
 QLineEdit[onDark="true"]:focus { border: 2px solid #F2A900; }
 
 QComboBox[dropdown="true"] { min-height: 40px; padding: 0 30px 0 12px; border-radius: 12px; background: @white;
-                             color: @ink; border: 1px solid @hairline; font-size: 14px; font-weight: 600; }
+                             color: @ink; border: 1px solid @hairline; font-size: 14px; font-weight: 600;
+                             combobox-popup: 0; }
 QComboBox[dropdown="true"]:disabled { color: #9CA3AF; }
 QComboBox[dropdown="true"]::drop-down { width: 0; border: none; }
 QComboBox[dropdown="true"]::down-arrow { image: none; width: 0; height: 0; }
 QComboBox[dropdown="true"] QAbstractItemView { background: @white; color: @ink; border: 1px solid @hairline;
                                               selection-background-color: @navyWash; selection-color: @ink;
-                                              outline: none; padding: 4px 0; }
+                                              outline: none; padding: 6px; font-size: 14px; font-weight: 600; }
+QComboBox[dropdown="true"] QAbstractItemView::item { min-height: 38px; padding: 0 10px; border-radius: 8px;
+                                                    color: @ink; }
+QComboBox[dropdown="true"] QAbstractItemView::item:hover { background: @navyWash; }
+QComboBox[dropdown="true"] QAbstractItemView::item:selected { background: @navyWash; color: @navy; }
 
 QCalendarWidget QWidget#qt_calendar_navigationbar { background: @navy; border-radius: 10px; }
 QCalendarWidget QToolButton { color: @white; background: transparent; font-size: 15px; font-weight: 700;
@@ -364,6 +369,8 @@ QLabel#sheet-title { color: @navy; font-size: 17px; font-weight: 800; }
 QWidget#dialog-card { background: @white; border-radius: 20px; }
 QLabel#dialog-title { color: @navy; font-size: 18px; font-weight: 800; }
 QLabel#dialog-message { color: @inkSoft; font-size: 14px; }
+QLabel#key-cap { color: rgba(255, 255, 255, 0.9); font-size: 11px; font-weight: 700;
+    border: 1px solid rgba(255, 255, 255, 0.6); border-radius: 5px; padding: 1px 5px; }
 QLabel#settings-footer { color: @neutralText; font-size: 12px; }
 QLabel#settings-user-name { color: @ink; font-size: 16px; font-weight: 800; }
 QLabel#settings-user-role { color: @neutralText; font-size: 13px; }

@@ -214,8 +214,8 @@ private slots:
                                               << "Gardien";
         QTest::newRow("Admin chosen") << "Fatou" << true << "Fatou"
                                       << "Administrateur";
-        QTest::newRow("each word capitalised as typed")
-            << "jean de la fontaine" << false << "Jean De La Fontaine"
+        QTest::newRow("first letter raised, the rest as typed")
+            << "jean de la Fontaine" << false << "Jean de la Fontaine"
             << "Gardien";
     }
     void createAccount() {

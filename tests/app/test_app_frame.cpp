@@ -14,9 +14,9 @@ private slots:
         QTest::addColumn<int>("width");
         QTest::addColumn<QRect>("column");
         QTest::newRow("phone width") << 560 << QRect(0, 0, 560, 900);
-        QTest::newRow("720 fills the window") << 720 << QRect(0, 0, 720, 900);
-        QTest::newRow("721 is a centred column") << 721 << QRect(80, 0, 560, 900);
-        QTest::newRow("wide desktop") << 1200 << QRect(320, 0, 560, 900);
+        QTest::newRow("laptop") << 1366 - 166 << QRect(0, 0, 1200, 900);
+        QTest::newRow("1201 is a centred column") << 1201 << QRect(0, 0, 1200, 900);
+        QTest::newRow("wide desktop") << 1920 << QRect(360, 0, 1200, 900);
     }
 
     void pageFillsNarrowWindowsAndIsCentredInWideOnes() {
@@ -41,10 +41,10 @@ private slots:
         palette.setColor(QPalette::Window, Qt::white);
         page->setPalette(palette);
         frame.setPage(page);
-        frame.resize(1000, 600);
+        frame.resize(1600, 600);
         const QImage image = frame.grab().toImage();
         QCOMPARE(image.pixelColor(10, 300), QColor::fromRgb(colors::kBrandDark));
-        QCOMPARE(image.pixelColor(500, 300), QColor(Qt::white));
+        QCOMPARE(image.pixelColor(800, 300), QColor(Qt::white));
     }
 
     void settingAnotherPageReplacesTheFirst() {

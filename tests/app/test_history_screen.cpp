@@ -512,9 +512,9 @@ private slots:
         QTest::addColumn<QString>("file");
         QTest::addColumn<QByteArray>("magic");
         QTest::newRow("pdf") << "export-pdf"
-                             << "TAMBELIO_Gare-Routi-re_2025-03-14.pdf" << QByteArray("%PDF-");
+                             << "TAMBELIO_Gare-Routiere_2025-03-14.pdf" << QByteArray("%PDF-");
         QTest::newRow("xlsx") << "export-xlsx"
-                              << "TAMBELIO_Gare-Routi-re_2025-03-14.xlsx" << QByteArray("PK");
+                              << "TAMBELIO_Gare-Routiere_2025-03-14.xlsx" << QByteArray("PK");
     }
     void exportsToTheDocumentsFolder() {
         QFETCH(QString, action);

@@ -278,23 +278,24 @@ private slots:
         QTest::newRow("home") << "home" << true
                               << QStringList{"home-printer",    "home-logout",      "vehicle-moto",
                                              "vehicle-voiture", "vehicle-tricycle", "vehicle-velo",
-                                             "open-scan",       "home-refresh",     "see-all",
-                                             "recent-2",        "recent-1"} +
+                                             "home-refresh",    "see-all",          "recent-2",
+                                             "recent-1",        "open-scan"} +
                                      tabs;
         QTest::newRow("home, admin of two parkings, no printer")
             << "home, admin of two parkings, no printer" << true
             << QStringList{
                    "home-parking-block", "home-printer",    "home-logout",      "printer-choose",
                    "vehicle-moto",       "vehicle-voiture", "vehicle-tricycle", "vehicle-velo",
-                   "open-scan",          "home-refresh",    "see-all",          "tab-home",
+                   "home-refresh",       "see-all",         "open-scan",        "tab-home",
                    "tab-inside",         "tab-history",     "tab-reports",      "tab-settings"};
         QTest::newRow("entry") << "entry" << true
                                << QStringList{"back",     "helmet-0",    "helmet-1",  "helmet-2",
                                               "helmet-3", "plate-field", "save-print"};
         QTest::newRow("entry, after the save")
             << "entry, after the save" << true
-            << QStringList{"back",        "reprint-client",  "show-ticket",    "opt-vehicle",
-                           "opt-helmets", "finish-no-print", "print-secondary"};
+            << QStringList{
+                   "back",        "reprint-client",     "show-ticket",     "opt-vehicle",
+                   "opt-helmets", "show-other-tickets", "finish-no-print", "print-secondary"};
         QTest::newRow("scan result")
             << "scan result" << true
             << QStringList{"back", "scan-manual", "scan-field", "scan-next", "scan-validate"};
@@ -579,7 +580,7 @@ private slots:
     }
 
     // A wedge reader's scan while "Valider la sortie" has the keyboard: its text and its Enter
-    // go to the field, which ignores them while a result is shown; the stay stays inside.
+    // go to the field and look the ticket up again; no button is pressed, the stay stays inside.
     void aScanNeverPressesTheResultButtons() {
         Desk desk;
         reach(desk, QStringLiteral("scan result"));

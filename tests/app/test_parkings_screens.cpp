@@ -174,7 +174,7 @@ private slots:
         QTest::addColumn<QStringList>("expected");
         const QString central = QStringLiteral("Parking Central");
         QTest::newRow("créer") << QStringLiteral("marché du port") << QStringLiteral("ok")
-                               << QStringList{central, QStringLiteral("Marché Du Port")};
+                               << QStringList{central, QStringLiteral("Marché du port")};
         QTest::newRow("entrée") << QStringLiteral("Gare") << QStringLiteral("enter")
                                 << QStringList{central, QStringLiteral("Gare")};
         QTest::newRow("espaces") << QStringLiteral("   ") << QStringLiteral("ok")
@@ -351,17 +351,17 @@ private slots:
         f.click(QStringLiteral("save-prices"));
 
         const Parking after = f.stored(before.id);
-        QCOMPARE(after.name, QStringLiteral("Gare Routière"));
+        QCOMPARE(after.name, QStringLiteral("Gare routière"));
         QCOMPARE(after.code, before.code);
         QCOMPARE(after.createdAt, before.createdAt);
-        QCOMPARE(f.controller().activeParking()->name, QStringLiteral("Gare Routière"));
+        QCOMPARE(f.controller().activeParking()->name, QStringLiteral("Gare routière"));
         QVERIFY(f.message() != nullptr);
         QCOMPARE(f.message()->text(), QStringLiteral("Tarifs enregistrés"));
         QCOMPARE(f.message()->kind(), MessageKind::success);
         // The editor closes; the list shows the new name with the old code.
         QTRY_VERIFY(qobject_cast<ParkingsScreen*>(f.navigator()->top()) != nullptr);
         QTRY_COMPARE(child<ElidedLabel>(cardOf(f, before), QStringLiteral("parking-name"))->text(),
-                     QStringLiteral("Gare Routière"));
+                     QStringLiteral("Gare routière"));
         QVERIFY(child<ElidedLabel>(cardOf(f, before), QStringLiteral("parking-prices"))
                     ->text()
                     .startsWith(QStringLiteral("Code PC ·")));

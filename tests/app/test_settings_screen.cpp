@@ -120,6 +120,15 @@ private slots:
         QCOMPARE(w.tile(QStringLiteral("open-prices"))->subtitle(),
                  QStringLiteral("Parking Central · moto 0 F"));
         QCOMPARE(w.tile(QStringLiteral("open-parkings"))->subtitle(), QStringLiteral("2 parkings"));
+
+        // A name that looks like a place holder stays as it is; the price is grouped.
+        parking.name = QStringLiteral("%2 Nord");
+        prices.set(VehicleType::moto, 1500);
+        parking.prices = prices;
+        parking.vehicles = {VehicleType::moto, VehicleType::voiture};
+        w.app.controller->saveParking(parking);
+        QCOMPARE(w.tile(QStringLiteral("open-prices"))->subtitle(),
+                 QStringLiteral("%2 Nord · moto 1\u202F500 F"));
     }
 
     void theLetterPickerChangesTheNextTicketNumbers() {

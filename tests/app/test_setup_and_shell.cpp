@@ -62,11 +62,11 @@ void walkToPin(Window& w, const QString& parking, const QString& admin) {
     QCOMPARE(w.wizard()->step(), 2);
     auto* adminField = child<QLineEdit>(w.root, QStringLiteral("setup-admin"));
     QTRY_COMPARE(QApplication::focusWidget(), adminField);
-    testing::typeText(adminField, admin);
-    // Enter does nothing here: the button leads on.
+    // Enter on a blank name stays; once named, the button and Enter both lead on.
     QTest::keyClick(adminField, Qt::Key_Return);
     QCOMPARE(w.wizard()->step(), 2);
-    QTest::mouseClick(child(w.root, QStringLiteral("setup-next-admin")), Qt::LeftButton);
+    testing::typeText(adminField, admin);
+    QTest::keyClick(adminField, Qt::Key_Return);
     QCOMPARE(w.wizard()->step(), 3);
     QTRY_COMPARE(QApplication::focusWidget(), w.pad());
 }

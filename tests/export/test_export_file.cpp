@@ -103,6 +103,7 @@ private slots:
     void unsavableFolderFails_data();
     void unsavableFolderFails();
     void failedWriteKeepsTheFormerExport();
+    void longNameSaves();
     void unshownFileFailsButStays_data();
     void unshownFileFailsButStays();
 };
@@ -115,19 +116,30 @@ void TestExportFile::fileName_data() {
 
     QTest::newRow("accent in the name, a week")
         << QStringLiteral("Gare Routière") << period(1, 7) << QStringLiteral("pdf")
-        << QStringLiteral("TAMBELIO_Gare-Routi-re_2025-03-01_2025-03-07.pdf");
+        << QStringLiteral("TAMBELIO_Gare-Routiere_2025-03-01_2025-03-07.pdf");
     QTest::newRow("one day, one date")
         << QStringLiteral("Gare Routière") << period(7, 7) << QStringLiteral("xlsx")
-        << QStringLiteral("TAMBELIO_Gare-Routi-re_2025-03-07.xlsx");
+        << QStringLiteral("TAMBELIO_Gare-Routiere_2025-03-07.xlsx");
+    QTest::newRow("accents folded")
+        << QStringLiteral("Parking du Marché") << period(7, 7) << QStringLiteral("pdf")
+        << QStringLiteral("TAMBELIO_Parking-du-Marche_2025-03-07.pdf");
     QTest::newRow("letters and digits kept")
         << QStringLiteral("Parc2B") << period(7, 7) << QStringLiteral("pdf")
         << QStringLiteral("TAMBELIO_Parc2B_2025-03-07.pdf");
     QTest::newRow("runs become one dash, ends included")
         << QStringLiteral("  Marché n°2 / Nord_Est. ") << period(1, 14) << QStringLiteral("xlsx")
-        << QStringLiteral("TAMBELIO_-March-n-2-Nord-Est-_2025-03-01_2025-03-14.xlsx");
-    QTest::newRow("only non-ASCII letters")
+        << QStringLiteral("TAMBELIO_-Marche-n-2-Nord-Est-_2025-03-01_2025-03-14.xlsx");
+    QTest::newRow("accented capitals")
         << QStringLiteral("ÉÈÀ Ççô") << period(7, 7) << QStringLiteral("pdf")
+        << QStringLiteral("TAMBELIO_EEA-Cco_2025-03-07.pdf");
+    QTest::newRow("only letters without an ASCII base")
+        << QStringLiteral("Øæß") << period(7, 7) << QStringLiteral("pdf")
         << QStringLiteral("TAMBELIO_-_2025-03-07.pdf");
+    // 9 + 213 + 26 = 248 bytes, room left for the temporary file's suffix.
+    QTest::newRow("300 characters, a period")
+        << QString(300, u'é') << period(1, 14) << QStringLiteral("pdf")
+        << QStringLiteral("TAMBELIO_") + QString(213, u'e') +
+               QStringLiteral("_2025-03-01_2025-03-14.pdf");
     QTest::newRow("outside the basic plane")
         << QStringLiteral("🚗🚗") << period(7, 7) << QStringLiteral("pdf")
         << QStringLiteral("TAMBELIO_-_2025-03-07.pdf");
@@ -145,7 +157,9 @@ void TestExportFile::fileName() {
     QFETCH(QString, extension);
     QFETCH(QString, expected);
 
-    QCOMPARE(exportFileName(parking, filter, extension), expected);
+    const QString name = exportFileName(parking, filter, extension);
+    QCOMPARE(name, expected);
+    QVERIFY(name.toUtf8().size() <= kMaxFileNameBytes);
 }
 
 void TestExportFile::savesInTheTambelioFolderAndShowsIt_data() {
@@ -169,6 +183,17 @@ void TestExportFile::savesInTheTambelioFolderAndShowsIt() {
     QCOMPARE(outcome.path, expected);
     QCOMPARE(fileBytes(expected), bytes);
     QCOMPARE(plugin.paths, QStringList{expected});
+}
+
+// A parking named at length still exports, its file name within the file system's limit.
+void TestExportFile::longNameSaves() {
+    QTemporaryDir tmp;
+    RecordingShare plugin(RecordingShare::Answer::now);
+    const QString name = exportFileName(QString(300, u'é'), period(1, 31), QStringLiteral("xlsx"));
+    const Outcome outcome = share(name, QByteArrayLiteral("PK"), tmp.path());
+    QCOMPARE(outcome.error, QString());
+    QCOMPARE(fileBytes(outcome.path), QByteArrayLiteral("PK"));
+    QVERIFY(name.endsWith(QStringLiteral("_2025-03-01_2025-03-31.xlsx")));
 }
 
 void TestExportFile::secondExportReplacesTheFileWhole() {

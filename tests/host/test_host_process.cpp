@@ -88,6 +88,8 @@ bool HostProcessTest::run(QProcess& process, const QString& mode, const QString&
     config.close();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"),
                QStringLiteral("offscreen:configfile=") + screens);
+    // The window's place from an earlier run stays out of this one.
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir->filePath(QStringLiteral("config")));
     env.insert(QStringLiteral("TAMBELIO_PROBE_MODE"), mode);
     env.insert(QStringLiteral("TAMBELIO_PROBE_OUT"), m_record);
     process.setProcessEnvironment(env);

@@ -9,6 +9,7 @@
 #include <QDBusContext>
 #include <QDesktopServices>
 #include <QFile>
+#include <QGuiApplication>
 #include <QProcess>
 #include <QScreen>
 #include <QSignalSpy>
@@ -168,6 +169,8 @@ private slots:
     void fitWindow_data();
     void fitWindow();
     void windowFitsItsScreenAndFollowsIt();
+    void windowOpensWhereItWasClosed_data();
+    void windowOpensWhereItWasClosed();
 
     void exceptionsFromEventHandlersAreReported_data();
     void exceptionsFromEventHandlersAreReported();
@@ -198,6 +201,10 @@ private:
 
 void HostUnitsTest::initTestCase() {
     QVERIFY(m_busDir.isValid());
+    // Windows opened here keep their place in a folder of the test's own.
+    qputenv("XDG_CONFIG_HOME", m_busDir.filePath(QStringLiteral("config")).toUtf8());
+    // Windows closed here end nothing but themselves.
+    QGuiApplication::setQuitOnLastWindowClosed(false);
     // A bus of our own: no service files, so nothing on the machine can be started in place
     // of the fake file manager, and the real session is left alone.
     const QString config = m_busDir.filePath(QStringLiteral("bus.conf"));
@@ -447,7 +454,7 @@ void HostUnitsTest::windowFitsItsScreenAndFollowsIt() {
     QCOMPARE(window.view()->geometry(), window.rect());
 
     // Moved and stretched off its screen by the user, the window comes back inside, where it
-    // was put, once the screen reports a change.
+    // was put and as large as the screen allows, once the screen reports a change.
     window.setGeometry(QRect(available.topLeft() + QPoint(200, 200), QSize(900, 1200)));
     QTRY_COMPARE_WITH_TIMEOUT(window.size(), QSize(900, 1200), 5000);
     const QRect moved = window.frameGeometry();
@@ -455,8 +462,59 @@ void HostUnitsTest::windowFitsItsScreenAndFollowsIt() {
     emit screen->availableGeometryChanged(available);
     QTRY_COMPARE_WITH_TIMEOUT(
         window.frameGeometry(),
-        tambelio::fitWindow(available, HostWindow::kClientSize + margins, moved.topLeft()), 5000);
+        tambelio::fitWindow(available, QSize(900, 1200) + margins, moved.topLeft()), 5000);
     QVERIFY(available.contains(window.frameGeometry()));
+}
+
+void HostUnitsTest::windowOpensWhereItWasClosed_data() {
+    QTest::addColumn<bool>("maximised");
+    QTest::newRow("normal") << false;
+    QTest::newRow("maximised") << true;
+}
+
+// Closed, the window keeps its place, its size and its maximised state for the next start,
+// still inside the screen it opens on.
+void HostUnitsTest::windowOpensWhereItWasClosed() {
+    QFETCH(bool, maximised);
+    QTemporaryDir dir;
+    const QString state = dir.filePath(QStringLiteral("fenetre.ini"));
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect chosen(available.topLeft() + QPoint(40, 20), QSize(700, 500));
+    {
+        HostWindow window(state);
+        window.setView(new QWidget);
+        window.fitToScreen();
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.setGeometry(chosen);
+        QTRY_COMPARE_WITH_TIMEOUT(window.geometry(), chosen, 5000);
+        if (maximised) {
+            window.showMaximized();
+            QTRY_VERIFY_WITH_TIMEOUT(window.isMaximized(), 5000);
+        }
+        QVERIFY(window.close());
+    }
+    QVERIFY(QFile::exists(state));
+
+    HostWindow again(state);
+    again.setView(new QWidget);
+    again.fitToScreen();
+    again.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&again));
+    QCOMPARE(again.isMaximized(), maximised);
+    if (!maximised) {
+        QTRY_COMPARE_WITH_TIMEOUT(again.size(), chosen.size(), 5000);
+        // Where it was, give or take the frame the platform draws around it.
+        QVERIFY2((again.geometry().topLeft() - chosen.topLeft()).manhattanLength() <= 4,
+                 qPrintable(QStringLiteral("%1,%2").arg(again.x()).arg(again.y())));
+    }
+    QVERIFY(available.contains(again.frameGeometry()));
+
+    // A first start, without the file: the window as the program opens it.
+    HostWindow first(dir.filePath(QStringLiteral("absent.ini")));
+    first.setView(new QWidget);
+    first.fitToScreen();
+    QCOMPARE(first.width(), HostWindow::kClientSize.width());
 }
 
 void HostUnitsTest::exceptionsFromEventHandlersAreReported_data() {

@@ -224,6 +224,50 @@ private slots:
                  QStringLiteral("11 AB 2345"));
     }
 
+    // A bicycle has no field: Enter on the page saves, then prints the other tickets and ends.
+    void enterSavesThenPrintsOnAPageWithoutField() {
+        EntryFixture f;
+        std::shared_ptr<Outcome> outcome;
+        VehicleEntryScreen* screen = f.open(VehicleType::velo, &outcome);
+        QTRY_VERIFY(screen->hasFocus() || screen->isAncestorOf(QApplication::focusWidget()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_VERIFY(screen->clientPrinted());
+        QCOMPARE(f.storedCount(), 1);
+        QTRY_VERIFY(!screen->isBusy());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_VERIFY(outcome->done);
+        // The client ticket, then the bicycle's own.
+        QCOMPARE(f.api->written.size(), std::size_t(2));
+        QCOMPARE(f.storedCount(), 1);
+    }
+
+    // Without a printer each ticket chosen can be shown: the vehicle's, then each helmet's.
+    void otherTicketsOnScreenWithoutAPrinter() {
+        EntryFixture f(true, false);
+        VehicleEntryScreen* screen = f.open(VehicleType::moto);
+        click(screen, "helmet-2");
+        QTest::keyClicks(key<QLineEdit>(screen, "plate-field"), "11AB2345");
+        click(screen, "save-print");
+        QTRY_VERIFY(screen->clientPrintFailed());
+        auto* others = key<QPushButton>(screen, "show-other-tickets");
+        QTRY_VERIFY(others->isVisible());
+        QTest::mouseClick(others, Qt::LeftButton);
+        QStringList shown;
+        for (int i = 0; i < 3; ++i) {
+            TicketSheet* sheet = nullptr;
+            QTRY_VERIFY((sheet = f.window->frame.findChild<TicketSheet*>()) != nullptr);
+            shown << sheet->ticket()->document().number;
+            QTest::mouseClick(key<QPushButton>(sheet, "ticket-close"), Qt::LeftButton);
+            QTRY_VERIFY(f.window->frame.findChild<TicketSheet*>() != sheet);
+        }
+        QCOMPARE(shown, (QStringList{"PCA-000001-M", "PCA-000001-H1", "PCA-000001-H2"}));
+        QTRY_VERIFY(f.window->frame.findChild<TicketSheet*>() == nullptr);
+        // With none of them chosen there is nothing to show.
+        key<QCheckBox>(screen, "opt-vehicle")->setChecked(false);
+        key<QCheckBox>(screen, "opt-helmets")->setChecked(false);
+        QVERIFY(!others->isVisible());
+    }
+
     void refusals_data() {
         QTest::addColumn<VehicleType>("type");
         QTest::addColumn<bool>("allowEmptyPlate");
@@ -391,7 +435,7 @@ private slots:
 
         QTRY_COMPARE(messageText(screen),
                      QStringLiteral("Ticket client non imprimé : Aucune imprimante choisie. "
-                                    "Ouvrez Réglages › Imprimante."));
+                                    "Ouvrez Plus › Imprimante."));
         QCOMPARE(MessageBar::current(screen)->kind(), MessageKind::failure);
         QVERIFY(!screen->isBusy());
         QVERIFY(f.stored(QStringLiteral("PCA-000001")).has_value());

@@ -7,6 +7,7 @@
 #include "core/auth.h"
 #include "core/park_session_store.h"
 #include "core/park_store.h"
+#include "core/text_format.h"
 #include "support/controller_services.h"
 #include "support/github_server.h"
 #include "support/task_failure.h"

@@ -543,6 +543,33 @@ private slots:
         }
     }
 
+    // A printer that never answers is asked once per connection: every later ticket would
+    // otherwise wait the whole answer time. A new connection, or asking afresh, asks again.
+    void silentPrinterIsAskedOncePerConnection() {
+        AnsweringTerminal printer;
+        QVERIFY2(printer.ok(), "no pseudo-terminal");
+        LinuxPrinterApi api(options());
+        QVERIFY(QCoro::waitFor(api.connect(printer.address())));
+        const QByteArray request = escPosStatusRequest();
+        const QString silent = QStringLiteral("L'imprimante ne répond pas");
+
+        QCOMPARE(statusText(QCoro::waitFor(api.status())), silent);
+        QCOMPARE(statusText(QCoro::waitFor(api.status())), silent);
+        QCOMPARE(printer.received().toHex(' '), request.toHex(' '));
+
+        api.askStatusAgain();
+        QCOMPARE(statusText(QCoro::waitFor(api.status())), silent);
+        QCOMPARE(printer.received().toHex(' '), (request + request).toHex(' '));
+
+        // Renewed, the connection asks again, and an answer is read as such.
+        printer.answer(2, 0x12);
+        printer.answer(4, 0x12);
+        QVERIFY(QCoro::waitFor(api.connect(printer.address())));
+        QCOMPARE(statusText(QCoro::waitFor(api.status())), QStringLiteral("prête"));
+        QCOMPARE(statusText(QCoro::waitFor(api.status())), QStringLiteral("prête"));
+        QCOMPARE(printer.received().size(), request.size() * 4);
+    }
+
     void notATerminalCannotTell() {
         LinuxPrinterApi api(options());
         QVERIFY(QCoro::waitFor(api.connect(QStringLiteral("com:/dev/null"))));
@@ -590,7 +617,9 @@ private slots:
         const std::optional<PrinterFault> reported = service.printer.fault();
         QCOMPARE(reported ? label(*reported) : QString(), fault);
 
-        const QByteArray request = escPosStatusRequest();
+        // A printer that left the request unanswered when it was chosen is not asked again on
+        // the same connection: the job goes at once.
+        const QByteArray request = offlineCause < 0 ? QByteArray() : escPosStatusRequest();
         const QByteArray job = clientTicketJob();
         if (jobSent) {
             QTRY_COMPARE(port.received().size(), request.size() + job.size());

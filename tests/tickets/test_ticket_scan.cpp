@@ -519,13 +519,15 @@ private slots:
         QCOMPARE(f.inPanel(QStringLiteral("scan-validate")) != nullptr, validate);
         QVERIFY(f.inPanel<QPushButton>(QStringLiteral("scan-next"))->isVisible());
 
-        // The hint gives way to the panel; the input waits with the focus, showing the ticket
-        // looked up rather than the text read, or nothing when it is no ticket.
+        // The hint gives way to the panel; the input waits with the focus for the next scan,
+        // showing the ticket looked up (selected, so that a scan replaces it) rather than the
+        // text read, or nothing when it is no ticket.
         QVERIFY(!f.screen->findChild<QLabel*>(QStringLiteral("scan-hint"))->isVisible());
         QVERIFY(!f.screen->isBusy());
         QVERIFY(!f.screen->findChild<Spinner*>(QStringLiteral("scan-busy"))->isVisible());
-        QVERIFY(!f.screen->input()->isInputEnabled());
+        QVERIFY(f.screen->input()->isInputEnabled());
         QCOMPARE(f.field()->text(), number);
+        QCOMPARE(f.field()->selectedText(), number);
         QCOMPARE(f.screen->lastCode(), std::optional(text.trimmed()));
         QCOMPARE(QApplication::focusWidget(), f.field());
     }
@@ -608,24 +610,90 @@ private slots:
                  1);
     }
 
-    void keysWhileAResultIsShownAreIgnored() {
+    // One scan and one key per exit: the reader's text and Enter, then Space; no click, and
+    // the page is at once ready for the next ticket.
+    void twentyExitsByKeyboardAlone() {
+        ScreenFixture f;
+        QVERIFY(QTest::qWaitForWindowExposed(&f.frame));
+        QStringList tickets;
+        for (int i = 0; i < 20; ++i) {
+            ParkingSession car =
+                ScanData::stay(VehicleType::voiture, "2025-03-14T09:00:00.000", 500);
+            car.licensePlate = QStringLiteral("%1 AB 1000").arg(10 + i);
+            ScanData::enter(*f.sessions, car);
+            tickets << QString::fromStdString(
+                f.data.db
+                    ->execAndGet(
+                        "SELECT ticket_number FROM parking_sessions ORDER BY id DESC LIMIT 1")
+                    .getString());
+        }
+        for (const QString& ticket : tickets) {
+            f.scan(ticket);
+            QCOMPARE(f.title(), QStringLiteral("Au parking"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+            QCOMPARE(f.title(), QStringLiteral("Sortie validée"));
+            QCOMPARE(QApplication::focusWidget(), f.field());
+        }
+        const QString list = u'\'' + tickets.join(QStringLiteral("','")) + u'\'';
+        QCOMPARE(f.data.count(("SELECT COUNT(*) FROM parking_sessions WHERE exited_at IS NOT NULL "
+                               "AND ticket_number IN (" +
+                               list + ")")
+                                  .toStdString()),
+                 20);
+        // Space on a used ticket, or in the middle of a typed number, closes nothing more.
+        QTest::keyClick(f.field(), Qt::Key_Space);
+        QCOMPARE(f.title(), QStringLiteral("Sortie validée"));
+        QCOMPARE(f.field()->text(), tickets.last());
+    }
+
+    void aReadOfTheTicketShownAgainChangesNothing() {
         ScreenFixture f;
         QVERIFY(QTest::qWaitForWindowExposed(&f.frame));
         f.scan(kMotoPayload);
         QWidget* shown = f.panel();
         const ScanResult first = *f.screen->result();
-
-        // A double Enter, then a second ticket read while the first is shown.
         QTest::keyClick(f.field(), Qt::Key_Return);
-        f.scan(QStringLiteral("PGA-000002"));
-        QTest::keyClicks(f.field(), QStringLiteral(" "));
-
+        f.scan(kMotoPayload);
         QCOMPARE(f.panel(), shown);
         QCOMPARE(*f.screen->result(), first);
         QCOMPARE(f.field()->text(), QStringLiteral("PGA-000001-C"));
-        QCOMPARE(f.screen->lastCode(), std::optional(kMotoPayload));
+        QVERIFY(MessageBar::current(f.screen) == nullptr);
         QVERIFY(!f.exitedAt("PGA-000001"));
-        QCOMPARE(QApplication::focusWidget(), f.field());
+    }
+
+    // A second ticket read before the first exit was validated: the new one is shown, the
+    // one left open is named, and the guard can go back to it.
+    void aScanBeforeValidationNamesTheExitLeftOpen() {
+        ScreenFixture f;
+        QVERIFY(QTest::qWaitForWindowExposed(&f.frame));
+        f.scan(kMotoPayload);
+        QCOMPARE(f.title(), QStringLiteral("Au parking"));
+
+        f.scan(QStringLiteral("PGA-000002"));
+        QCOMPARE(f.title(), QStringLiteral("Ticket déjà utilisé"));
+        QCOMPARE(f.field()->text(), QStringLiteral("PGA-000002"));
+        MessageBar* bar = MessageBar::current(f.screen);
+        QVERIFY(bar != nullptr);
+        QCOMPARE(bar->kind(), MessageKind::failure);
+        QCOMPARE(bar->text(), QStringLiteral("PGA-000001\u00A0: sortie non validée"));
+        QVERIFY(!f.exitedAt("PGA-000001"));
+
+        // Space on the used ticket closes nothing; the first one, scanned again, closes.
+        QTest::keyClick(f.field(), Qt::Key_Space);
+        QVERIFY(!f.exitedAt("PGA-000001"));
+        f.scan(kMotoPayload);
+        QCOMPARE(f.title(), QStringLiteral("Au parking"));
+        QTest::keyClick(f.field(), Qt::Key_Space);
+        QCOMPARE(f.title(), QStringLiteral("Sortie validée"));
+        QVERIFY(f.exitedAt("PGA-000001"));
+
+        // Validated, nothing is left open: the next ticket names nothing.
+        QTest::qWait(10);
+        bar = MessageBar::current(f.screen);
+        const QString before = bar ? bar->text() : QString();
+        f.scan(QStringLiteral("PGA-000002"));
+        bar = MessageBar::current(f.screen);
+        QCOMPARE(bar ? bar->text() : QString(), before);
     }
 
     void blankEnterDoesNothing_data() {
@@ -647,7 +715,7 @@ private slots:
         QVERIFY(f.screen->input()->isInputEnabled());
     }
 
-    void inputEnabledAgainIsClearedAndFocused() {
+    void inputEnabledAgainTakesTheFocus() {
         DesktopScanInput input;
         input.resize(560, 600);
         QLineEdit focusThief;
@@ -664,16 +732,19 @@ private slots:
         QTest::keyClick(input.field(), Qt::Key_Return);
         QCOMPARE(input.field()->text(), QStringLiteral("  PGA-000042 "));
         QCOMPARE(submitted.count(), 1);
-        // Staying disabled changes nothing.
-        input.setInputEnabled(false);
-        QCOMPARE(input.field()->text(), QStringLiteral("  PGA-000042 "));
 
         input.field()->clearFocus();
         input.setInputEnabled(true);
-        QVERIFY(input.field()->text().isEmpty());
         QVERIFY(!input.field()->isReadOnly());
         QTRY_VERIFY(input.field()->hasFocus());
         QCOMPARE(input.field()->placeholderText(), QStringLiteral("PCA-000125"));
+
+        // A code shown is replaced by the first key of the next scan.
+        input.showCode(QStringLiteral("PGA-000042"));
+        QVERIFY(input.isIdle());
+        QTest::keyClicks(input.field(), QStringLiteral("PGA-7"));
+        QVERIFY(!input.isIdle());
+        QCOMPARE(input.field()->text(), QStringLiteral("PGA-7"));
     }
 
     void manualEntry_data() {

@@ -1,4 +1,4 @@
-// The kit's form pieces: the switch, the switch row, the price field and word capitals.
+// The kit's form pieces: the switch, the switch row, the price field and the first capital.
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QVBoxLayout>
@@ -6,12 +6,12 @@
 
 #include "support/app_fixture.h"
 #include "support/app_look.h"
+#include "ui/first_capital.h"
 #include "ui/focus_ring.h"
 #include "ui/price_field.h"
 #include "ui/switch_row.h"
 #include "ui/tambelio_theme.h"
 #include "ui/toggle_switch.h"
-#include "ui/word_capitals.h"
 
 using namespace tambelio;
 
@@ -181,12 +181,18 @@ private slots:
         QVERIFY(suffix->geometry().right() < field->width());
     }
 
-    void wordsStartWithACapital_data() {
+    void namesStartWithACapital_data() {
         QTest::addColumn<QString>("start");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("expected");
         QTest::newRow("mots") << QString() << QStringLiteral("parking du marché")
-                              << QStringLiteral("Parking Du Marché");
+                              << QStringLiteral("Parking du marché");
+        QTest::newRow("tel que tapé") << QString() << QStringLiteral("Parking du Marché")
+                                      << QStringLiteral("Parking du Marché");
+        QTest::newRow("espaces devant")
+            << QString() << QStringLiteral("  gare") << QStringLiteral("  Gare");
+        QTest::newRow("après un espace")
+            << QStringLiteral("Awa") << QStringLiteral(" diallo") << QStringLiteral("Awa diallo");
         QTest::newRow("accent") << QString() << QStringLiteral("étoile")
                                 << QStringLiteral("Étoile");
         QTest::newRow("milieu de mot")
@@ -195,12 +201,12 @@ private slots:
             << QString() << QStringLiteral("PK 12") << QStringLiteral("PK 12");
     }
 
-    void wordsStartWithACapital() {
+    void namesStartWithACapital() {
         QFETCH(QString, start);
         QFETCH(QString, typed);
         QFETCH(QString, expected);
         auto* field = new QLineEdit(start);
-        capitaliseWords(field);
+        capitaliseFirstLetter(field);
         FormWindow w(field);
         field->setFocus(Qt::OtherFocusReason);
         field->end(false);

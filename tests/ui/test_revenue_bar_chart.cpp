@@ -143,7 +143,7 @@ private slots:
                  (QStringList{QStringLiteral("2"), QStringLiteral("1\u202F500 F"),
                               QStringLiteral("2 entrées")}));
         // Always the plural, also for no stay.
-        QCOMPARE(chart->tooltipLines(0).last(), QStringLiteral("0 entrées"));
+        QCOMPARE(chart->tooltipLines(0).last(), QStringLiteral("0 entrée"));
         // The tooltip stays inside the chart.
         const QRectF box = chart->tooltipRect(1);
         QVERIFY(QRectF(chart->rect()).contains(box));

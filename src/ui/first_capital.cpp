@@ -1,4 +1,4 @@
-#include "ui/word_capitals.h"
+#include "ui/first_capital.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -8,9 +8,9 @@ namespace tambelio {
 
 namespace {
 
-class WordCapitals : public QObject {
+class FirstCapital : public QObject {
 public:
-    explicit WordCapitals(QLineEdit* field) : QObject(field), m_field(field) {}
+    explicit FirstCapital(QLineEdit* field) : QObject(field), m_field(field) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -19,7 +19,7 @@ protected:
         }
         auto* key = static_cast<QKeyEvent*>(event);
         const QString text = key->text();
-        if (text.size() != 1 || !text.front().isLower() || !atWordStart()) {
+        if (text.size() != 1 || !text.front().isLower() || !atStart()) {
             return false;
         }
         QKeyEvent upper(QEvent::KeyPress, key->key(), key->modifiers(), text.toUpper(),
@@ -32,12 +32,12 @@ protected:
     }
 
 private:
-    // Where the next typed letter lands: the start of the text or right after a space.
-    bool atWordStart() const {
-        const QString text = m_field->text();
+    // Whether the next typed letter starts the name: nothing but spaces before it (they are
+    // trimmed when the name is saved).
+    bool atStart() const {
         const int at =
             m_field->hasSelectedText() ? m_field->selectionStart() : m_field->cursorPosition();
-        return at == 0 || text.at(at - 1).isSpace();
+        return m_field->text().left(at).trimmed().isEmpty();
     }
 
     QLineEdit* m_field;
@@ -46,8 +46,8 @@ private:
 
 }  // namespace
 
-void capitaliseWords(QLineEdit* field) {
-    field->installEventFilter(new WordCapitals(field));
+void capitaliseFirstLetter(QLineEdit* field) {
+    field->installEventFilter(new FirstCapital(field));
 }
 
 }  // namespace tambelio
