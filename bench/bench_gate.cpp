@@ -163,9 +163,12 @@ void timeEntry(benchmark::State& state, bool plateInside) {
                 state.SkipWithError("the duplicate question did not show");
                 break;
             }
+            // A key goes down and comes up: the button answers as it comes up.
             save->setFocus(Qt::OtherFocusReason);
-            QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-            QApplication::sendEvent(save, &enter);
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            QApplication::sendEvent(save, &press);
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
+            QApplication::sendEvent(save, &release);
         }
         if (!spinUntil([&] { return printed; })) {
             state.SkipWithError("the client ticket did not reach the spooler in time");
@@ -293,6 +296,8 @@ int main(int argc, char** argv) {
     gate->frame.resize(560, 940);
     gate->frame.setPage(gate->navigator);
     gate->frame.show();
+    // Active, as the guard's window is: the keyboard reaches the focused button.
+    QApplication::setActiveWindow(&gate->frame);
     g_gate = gate.get();
 
     benchmark::RunSpecifiedBenchmarks();

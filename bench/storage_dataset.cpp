@@ -20,7 +20,7 @@ namespace tambelio::bench {
 
 namespace {
 
-constexpr int kSmokeDays = 3;
+constexpr int kSmokeDays = 7;
 
 const char* const kLetters = "ABCDEFGHJKLMNPRSTUVWXYZ";
 

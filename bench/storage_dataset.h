@@ -36,7 +36,7 @@ std::vector<char*> takeDataDirectory(int argc, char** argv, QString& dir);
 
 // Opens the file, building it first when missing. Deterministic: the 20-day file holds the
 // same last 20 days as the five-year one. With TAMBELIO_BENCH_SMOKE set (a smoke run, in a
-// data folder of its own) every file holds only its last 3 days.
+// data folder of its own) every file holds only its last 7 days.
 Dataset openDataset(const DatasetSpec& shape);
 
 }  // namespace tambelio::bench

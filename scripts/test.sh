@@ -2,8 +2,9 @@
 # Installs what is missing, builds a Debug build with AddressSanitizer and
 # UndefinedBehaviorSanitizer, compiles the Release configuration (tests and benchmarks
 # included, so that an optimised build cannot rot unseen), checks the Windows-only files with
-# the MinGW cross compiler and runs every test with CTest. Tests start the services they need
-# themselves (Xvfb, D-Bus, …).
+# the MinGW cross compiler, runs every test with CTest, then runs each benchmark of the Release
+# build once on small data (a smoke run: figures not checked). Tests start the services they
+# need themselves (Xvfb, D-Bus, …).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build="${TAMBELIO_TEST_BUILD_DIR:-$root/build-test}"
@@ -26,5 +27,6 @@ cmake --build "$release" -j "$jobs"
 
 "$root/scripts/check_win32.sh"
 
-cd "$build"
-ctest --output-on-failure -j "$jobs"
+(cd "$build" && ctest --output-on-failure -j "$jobs")
+
+"$root/scripts/bench_smoke.sh" "$release"

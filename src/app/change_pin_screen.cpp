@@ -9,6 +9,7 @@
 #include "core/app_controller.h"
 #include "core/auth.h"
 #include "core/error_hooks.h"
+#include "core/text_format.h"
 #include "ui/column_scroll.h"
 #include "ui/message_bar.h"
 #include "ui/pin_pad.h"
@@ -24,7 +25,7 @@ ChangePinScreen::ChangePinScreen(AppController& controller, AppUser user, QWidge
     // White texts: the page is dark blue.
     setProperty("onGradient", true);
 
-    auto* bar = new TitleBar(QStringLiteral("PIN de ") + m_user.name, this);
+    auto* bar = new TitleBar(QStringLiteral("PIN ") + ofName(m_user.name), this);
     bar->setOnDark();
 
     auto* content = new QWidget;

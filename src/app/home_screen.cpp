@@ -172,6 +172,7 @@ void HomeScreen::build() {
 
     // The action of every exit stays in sight above the tab bar, whatever the window's height.
     auto* scanBar = new QWidget(this);
+    m_scanBar = scanBar;
     scanBar->setObjectName(QStringLiteral("scan-bar"));
     auto* scanRow = new QHBoxLayout(scanBar);
     scanRow->setContentsMargins(16, 8, 16, 10);
@@ -194,7 +195,7 @@ void HomeScreen::resizeEvent(QResizeEvent* event) {
 }
 
 void HomeScreen::arrange() {
-    if (m_scroll == nullptr) {
+    if (m_scanBar == nullptr) {
         return;
     }
     const bool wide = width() >= kTwoColumnWidth;
@@ -209,7 +210,9 @@ void HomeScreen::arrange() {
         m_printerWarning->isVisibleTo(this) ? m_printerWarning->sizeHint().height() + kSpacing : 0;
     const int above = m_header->sizeHint().height() + kSpacing + warning +
                       m_entryLabel->sizeHint().height() + kSpacing;
-    const int room = m_scroll->viewport()->height() - above - kBottomMargin - kSpacing * (rows - 1);
+    // From the page's own height: the scroll area's may not follow yet while it is hidden.
+    const int view = height() - m_scanBar->sizeHint().height();
+    const int room = view - above - kBottomMargin - kSpacing * (rows - 1);
     for (VehicleTile* tile : m_tiles) {
         tile->setHeightLimit(room / rows);
     }

@@ -72,6 +72,7 @@ private:
     QWidget* m_printerWarning = nullptr;
     QBoxLayout* m_columns = nullptr;
     SectionLabel* m_entryLabel = nullptr;
+    QWidget* m_scanBar = nullptr;
     std::vector<VehicleTile*> m_tiles;
     QVBoxLayout* m_recentHost = nullptr;
     QWidget* m_recentView = nullptr;

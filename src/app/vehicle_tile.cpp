@@ -24,7 +24,8 @@ public:
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(14, 14, 14, 12);
         column->setSpacing(2);
-        column->addWidget(new VehicleAvatar(type, 44, this));
+        m_avatar = new VehicleAvatar(type, 44, this);
+        column->addWidget(m_avatar);
         column->addStretch(1);
         auto* name = new QLabel(label(type), this);
         name->setObjectName(QStringLiteral("vehicle-label"));
@@ -37,6 +38,13 @@ public:
     }
 
 protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        // A tile shortened for a small screen keeps its name and price; the large faint
+        // glyph still tells the type.
+        m_avatar->setVisible(height() >= kAvatarRoom);
+    }
+
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
@@ -55,7 +63,11 @@ protected:
     }
 
 private:
+    // The height that holds the avatar above the name and the price.
+    static constexpr int kAvatarRoom = 118;
+
     VehicleType m_type;
+    VehicleAvatar* m_avatar;
 };
 
 }  // namespace

@@ -80,6 +80,13 @@ QString shortMonthName(int month) {
     return QString::fromUtf16(kShortMonthNames[monthIndex(month)]);
 }
 
+QString ofName(const QString& name) {
+    // The first letter without its accent: "É" elides as "E" does.
+    const QString first = name.left(1).normalized(QString::NormalizationForm_D).left(1).toLower();
+    const bool vowel = !first.isEmpty() && QStringLiteral("aeiou").contains(first);
+    return (vowel ? QStringLiteral("d'") : QStringLiteral("de ")) + name;
+}
+
 QString formatEntryCount(std::int64_t count) {
     return QString::number(count) +
            (count >= 2 ? QStringLiteral(" entrées") : QStringLiteral(" entrée"));

@@ -26,6 +26,8 @@ QString monthTitle(int month);
 QString shortMonthName(int month);
 // "N entrée", with an "s" from 2 on.
 QString formatEntryCount(std::int64_t count);
+// "de Moussa", elided before a vowel: "d'Awa", "d'Éric".
+QString ofName(const QString& name);
 
 // Length of a stay on screen: "45 min", "2 h 05", "3 j 7 h" (minutes dropped from a day on).
 // A negative length (an entry time after the clock's now) reads as "0 min".

@@ -144,22 +144,26 @@ private slots:
             desk.find(QStringLiteral("vehicle-velo"))->mapTo(&desk.frame, QPoint(0, 0)).x() +
             desk.find(QStringLiteral("vehicle-velo"))->width();
         QCOMPARE(recentLeft > tilesRight, size.width() >= 1000);
-        if (const QString dir = qEnvironmentVariable("TAMBELIO_SCREENSHOTS"); !dir.isEmpty()) {
-            QTest::qWait(700);  // the entrance animations end
-            QDir().mkpath(dir);
-            desk.frame.grab().save(
-                QStringLiteral("%1/home-%2x%3-%4.png")
-                    .arg(dir)
-                    .arg(size.width())
-                    .arg(size.height())
-                    .arg(printer ? QStringLiteral("printer") : QStringLiteral("no-printer")));
-        }
+        const auto shot = [&](const QString& page) {
+            if (const QString dir = qEnvironmentVariable("TAMBELIO_SCREENSHOTS"); !dir.isEmpty()) {
+                QTest::qWait(700);  // the entrance animations end
+                QDir().mkpath(dir);
+                desk.frame.grab().save(
+                    QStringLiteral("%1/%2-%3x%4-%5.png")
+                        .arg(dir, page)
+                        .arg(size.width())
+                        .arg(size.height())
+                        .arg(printer ? QStringLiteral("printer") : QStringLiteral("no-printer")));
+            }
+        };
+        shot(QStringLiteral("home"));
 
         // An entry page: its plate and its save.
         QTest::mouseClick(desk.find(QStringLiteral("vehicle-moto")), Qt::LeftButton);
         QTRY_COMPARE(desk.navigator()->depth(), 1);
         VERIFY_IN_SIGHT(desk, "plate-field");
         VERIFY_IN_SIGHT(desk, "save-print");
+        shot(QStringLiteral("entry"));
         QVERIFY(desk.navigator()->top()->goBack());
         QTRY_COMPARE(desk.navigator()->depth(), 0);
 
@@ -180,6 +184,7 @@ private slots:
         QTRY_VERIFY(desk.find(QStringLiteral("scan-validate")) != nullptr);
         QTRY_VERIFY(inSight(&desk.frame, desk.find(QStringLiteral("scan-validate"))).isEmpty());
         VERIFY_IN_SIGHT(desk, "scan-field");
+        shot(QStringLiteral("scan"));
     }
 };
 

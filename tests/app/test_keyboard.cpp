@@ -604,6 +604,27 @@ private slots:
         QCOMPARE(scan->input()->field()->text(), QStringLiteral("PCA-000001"));
     }
 
+    // Back from a page, the screen below takes the keyboard at once: F5 refreshes home
+    // without a click first.
+    void shortcutsWorkAtOnceAfterAPageCloses() {
+        Desk desk;
+        desk.signIn(kGuard);
+        desk.press(QStringLiteral("open-scan"));
+        QTRY_VERIFY(desk.top() != nullptr);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTRY_COMPARE(desk.navigator()->depth(), 0);
+        // A stay recorded elsewhere, unseen until home reads the store again.
+        ParkingSession s;
+        s.vehicleType = VehicleType::moto;
+        s.ticketNumber = desk.app.controller->sessions()->nextTicketBase();
+        s.enteredAt = at("2025-03-14T07:50:00.000");
+        desk.app.controller->sessions()->save(s);
+        QVERIFY(desk.frame.findChild<QWidget*>(QStringLiteral("recent-1")) == nullptr);
+        QVERIFY(QApplication::focusWidget() != nullptr);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F5);
+        QTRY_VERIFY(desk.frame.findChild<QWidget*>(QStringLiteral("recent-1")) != nullptr);
+    }
+
     // Escape still goes back: from a focused action of a page, and from the PIN step.
     void escapeKeepsItsBackAction() {
         {

@@ -30,6 +30,8 @@ private slots:
     void monthNames();
     void entryCount_data();
     void entryCount();
+    void ofName_data();
+    void ofName();
 };
 
 void TestTextFormat::dateAndTime_data() {
@@ -200,6 +202,25 @@ void TestTextFormat::entryCount_data() {
     QTest::newRow("1") << qint64(1) << QStringLiteral("1 entrée");
     QTest::newRow("2") << qint64(2) << QStringLiteral("2 entrées");
     QTest::newRow("1500") << qint64(1500) << QStringLiteral("1500 entrées");
+}
+
+void TestTextFormat::ofName_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("consonant") << QStringLiteral("Moussa") << QStringLiteral("de Moussa");
+    QTest::newRow("vowel") << QStringLiteral("Awa Diallo") << QStringLiteral("d'Awa Diallo");
+    QTest::newRow("accented capital") << QStringLiteral("Éric") << QStringLiteral("d'Éric");
+    QTest::newRow("small vowel") << QStringLiteral("ibrahim") << QStringLiteral("d'ibrahim");
+    QTest::newRow("y, a consonant here")
+        << QStringLiteral("Yacouba") << QStringLiteral("de Yacouba");
+    QTest::newRow("h stays") << QStringLiteral("Hawa") << QStringLiteral("de Hawa");
+    QTest::newRow("empty") << QString() << QStringLiteral("de ");
+}
+
+void TestTextFormat::ofName() {
+    QFETCH(QString, name);
+    QFETCH(QString, text);
+    QCOMPARE(tambelio::ofName(name), text);
 }
 
 void TestTextFormat::entryCount() {

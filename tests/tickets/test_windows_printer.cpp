@@ -40,7 +40,8 @@ struct ScriptedSystem {
             jobs << QStringLiteral("com %1 %2").arg(port).arg(bytes.size());
             return accept;
         };
-        s.serialCommQuery = [this]() -> QCoro::Task<QString> { co_return reg; };
+        // A copy: GCC 12 moves from a member named alone in co_return.
+        s.serialCommQuery = [this]() -> QCoro::Task<QString> { co_return QString(reg); };
         s.comExchange = [this](QString port, QByteArray request) {
             asked << port + u' ' + QString::fromLatin1(request.toHex(' '));
             return comAnswer;
@@ -192,6 +193,26 @@ private slots:
         QVERIFY(QCoro::waitFor(api.connect(QStringLiteral("com:COM7"))));
         QCOMPARE(testing::statusText(QCoro::waitFor(api.status())), expected);
         QCOMPARE(scripted.asked, QStringList{QStringLiteral("COM7 10 04 02 10 04 04")});
+    }
+
+    // Unanswered once, a COM printer is not asked again until the connection is renewed or
+    // the caller asks afresh; one that answers is asked every time.
+    void silentComPortIsAskedOncePerConnection() {
+        ScriptedSystem scripted;
+        WindowsPrinterApi api(scripted.system());
+        QVERIFY(QCoro::waitFor(api.connect(QStringLiteral("com:COM7"))));
+        const QString silent = QStringLiteral("L'imprimante ne répond pas");
+        QCOMPARE(testing::statusText(QCoro::waitFor(api.status())), silent);
+        QCOMPARE(testing::statusText(QCoro::waitFor(api.status())), silent);
+        QCOMPARE(scripted.asked.size(), 1);
+        api.askStatusAgain();
+        QCOMPARE(testing::statusText(QCoro::waitFor(api.status())), silent);
+        QCOMPARE(scripted.asked.size(), 2);
+        scripted.comAnswer = QByteArray::fromHex("1212");
+        QVERIFY(QCoro::waitFor(api.connect(QStringLiteral("com:COM7"))));
+        QCOMPARE(testing::statusText(QCoro::waitFor(api.status())), QStringLiteral("prête"));
+        QCOMPARE(testing::statusText(QCoro::waitFor(api.status())), QStringLiteral("prête"));
+        QCOMPARE(scripted.asked.size(), 4);
     }
 
     void nothingOpenIsNotAsked() {
