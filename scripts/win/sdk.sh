@@ -343,7 +343,10 @@ build_nlohmann_json() {
 build_qtbase() {
     # Core Gui Widgets Network Concurrent Test DBus (runtime-loaded libdbus, no link dependency),
     # the windows platform plugin, the windowsvista style, schannel TLS, ico/jpeg image formats.
-    cmake_project qtbase "$srcdir/qt6-base" -DBUILD_SHARED_LIBS=ON \
+    # Direct2D stays on: in 6.4 the DirectWrite font code the windows plugin uses needs it.
+    # No precompiled headers: they hold absolute paths, so ccache could not reuse the objects
+    # for the next SDK hash (a rebuild after an edit of this script).
+    cmake_project qtbase "$srcdir/qt6-base" -DBUILD_SHARED_LIBS=ON -DBUILD_WITH_PCH=OFF \
         -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF \
         -DQT_BUILD_MANUAL_TESTS=OFF \
         -DINPUT_opengl=no -DFEATURE_opengl=OFF -DFEATURE_vulkan=OFF \
@@ -351,7 +354,6 @@ build_qtbase() {
         -DINPUT_openssl=no -DFEATURE_openssl=OFF -DFEATURE_schannel=ON -DFEATURE_dbus=ON \
         -DFEATURE_tabletevent=OFF `# the dfsg tarball drops 3rdparty/wintab` \
         -DFEATURE_freetype=OFF `# Windows renders text with DirectWrite/GDI` \
-        -DFEATURE_direct2d=OFF \
         -DFEATURE_androiddeployqt=OFF `# Debian's cross.patch would enable it` \
         -DFEATURE_system_zlib=OFF -DFEATURE_ico=ON
 }
