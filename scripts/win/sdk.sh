@@ -359,8 +359,11 @@ build_qtbase() {
 }
 
 build_qcoro() {
-    # Shared: its export macros are dllimport unless built as a DLL.
+    # Shared: its export macros are dllimport unless built as a DLL. Upstream relies on
+    # WINDOWS_EXPORT_ALL_SYMBOLS for nested classes (QCoroTimer::WaitForTimeoutOperation...),
+    # which CMake applies to MSVC only: ld's --export-all-symbols is the MinGW equivalent.
     cmake_project qcoro "$srcdir/qcoro" -DBUILD_SHARED_LIBS=ON -DUSE_QT_VERSION=6 \
+        -DCMAKE_SHARED_LINKER_FLAGS=-Wl,--export-all-symbols \
         -DQCORO_BUILD_EXAMPLES=OFF -DBUILD_TESTING=OFF -DQCORO_BUILD_TESTING=OFF \
         -DQCORO_WITH_QML=OFF -DQCORO_WITH_QTQUICK=OFF -DQCORO_WITH_QTDBUS=OFF \
         -DQCORO_WITH_QTWEBSOCKETS=OFF -DQCORO_WITH_QTTEST=OFF -DQCORO_WITH_QTNETWORK=ON
