@@ -12,9 +12,10 @@ bool HostApplication::notify(QObject* receiver, QEvent* event) {
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception& e) {
-        qCritical().noquote() << QStringLiteral("TAMBELIO erreur : ") + QString::fromUtf8(e.what());
+        qCritical().noquote() << QStringLiteral("TAMBELIO erreur\u00A0: ") +
+                                     QString::fromUtf8(e.what());
     } catch (...) {
-        qCritical().noquote() << QStringLiteral("TAMBELIO erreur : erreur inconnue");
+        qCritical().noquote() << QStringLiteral("TAMBELIO erreur\u00A0: erreur inconnue");
     }
     return false;
 }

@@ -39,7 +39,7 @@ void lockDataDirectory(InstanceLock& lock, const QString& directory) {
             throw StateError(QStringLiteral("TAMBELIO est déjà ouvert sur cet ordinateur."));
         case InstanceLock::Result::failed:
             throw StateError(
-                QStringLiteral("Impossible de verrouiller « %1 » : %2")
+                QStringLiteral("Impossible de verrouiller «\u00A0%1\u00A0»\u00A0: %2")
                     .arg(QDir::toNativeSeparators(file), QString::fromLocal8Bit(error.c_str())));
     }
 }
@@ -50,8 +50,8 @@ std::unique_ptr<SQLite::Database> openDatabaseExplained(const QString& path) {
     try {
         return openParkDatabase(path);
     } catch (const SQLite::Exception& error) {
-        throw StateError(QStringLiteral("Impossible d'ouvrir la base de données « %1 ». "
-                                        "Détail : %2")
+        throw StateError(QStringLiteral("Impossible d'ouvrir la base de données «\u00A0%1\u00A0». "
+                                        "Détail\u00A0: %2")
                              .arg(QDir::toNativeSeparators(path), QString::fromUtf8(error.what())));
     }
 }
@@ -64,7 +64,8 @@ QCoro::Task<void> checkKeptTables(QString path, std::weak_ptr<AppServices> servi
         QCoro::Task<QStringList> check = repairKeptTablesInBackground(path);
         repaired = co_await std::move(check);
     } catch (const std::exception& error) {
-        qWarning().noquote() << QStringLiteral("TAMBELIO : vérification des totaux impossible : ") +
+        qWarning().noquote() << QStringLiteral(
+                                    "TAMBELIO\u00A0: vérification des totaux impossible\u00A0: ") +
                                     QString::fromUtf8(error.what());
         co_return;
     }
@@ -72,8 +73,8 @@ QCoro::Task<void> checkKeptTables(QString path, std::weak_ptr<AppServices> servi
         co_return;
     }
     qWarning().noquote() << QStringLiteral(
-                                "TAMBELIO : totaux tenus différents d'un recomptage des "
-                                "entrées, recalculés : ") +
+                                "TAMBELIO\u00A0: totaux tenus différents d'un recomptage des "
+                                "entrées, recalculés\u00A0: ") +
                                 repaired.join(QStringLiteral(", "));
     if (const auto alive = services.lock(); alive && alive->controller) {
         alive->controller->figuresRecounted();

@@ -363,7 +363,7 @@ void HistoryScreen::showList() {
         total = saturatingAdd(total, stay.amount());
     }
     m_summary->setFigures(periodLabel(shown), static_cast<qint64>(rows.size()), total);
-    m_model->setNote(m_cut ? QStringLiteral("500 premières entrées affichées : réduisez la "
+    m_model->setNote(m_cut ? QStringLiteral("500 premières entrées affichées\u00A0: réduisez la "
                                             "période pour tout voir.")
                            : QString());
     m_model->setSessions(rows, m_controller.clock()());
@@ -375,8 +375,8 @@ void HistoryScreen::showList() {
     QString emptyTitle;
     if (m_sessions && rows.empty()) {
         emptyTitle = shown.query.isEmpty() ? QStringLiteral("Aucune entrée sur cette période")
-                                           : QStringLiteral("Aucun résultat pour « ") +
-                                                 shown.query + QStringLiteral(" »");
+                                           : QStringLiteral("Aucun résultat pour «\u00A0") +
+                                                 shown.query + QStringLiteral("\u00A0»");
     }
     if (emptyTitle.isEmpty()) {
         m_states->setEmpty(nullptr);
@@ -402,7 +402,7 @@ void HistoryScreen::setExporting(bool exporting) {
 
 void HistoryScreen::showExportProgress(int percent) {
     m_exportProgress->setText(QString::number(percent) + QChar(0x202F) + u'%');
-    m_exportProgress->setAccessibleName(QStringLiteral("Export : %1 %").arg(percent));
+    m_exportProgress->setAccessibleName(QStringLiteral("Export\u00A0: %1\u00A0%").arg(percent));
 }
 
 void HistoryScreen::showExportMenu() {
@@ -450,13 +450,14 @@ QCoro::Task<void> HistoryScreen::exportAs(QString format) {
     if (failure.isEmpty() && !unreadable.isEmpty()) {
         // Saved, but not whole: nobody must take it for the whole period.
         showMessage(this,
-                    QStringLiteral("Enregistré : ") + saved + u'\n' +
+                    QStringLiteral("Enregistré\u00A0: ") + saved + u'\n' +
                         UnreadableStays::leftOutOfFile(unreadable),
                     MessageKind::failure, 2 * MessageBar::kDefaultMs);
     } else if (failure.isEmpty()) {
-        showMessage(this, QStringLiteral("Enregistré : ") + saved, MessageKind::success);
+        showMessage(this, QStringLiteral("Enregistré\u00A0: ") + saved, MessageKind::success);
     } else {
-        showMessage(this, QStringLiteral("Export impossible : ") + failure, MessageKind::failure);
+        showMessage(this, QStringLiteral("Export impossible\u00A0: ") + failure,
+                    MessageKind::failure);
     }
     setExporting(false);
 }

@@ -373,9 +373,10 @@ QCoro::Task<void> HomeScreen::openEntry(VehicleType type) {
     }
     // A type the parking does not accept would be recorded free.
     if (!controller.activeParking()->offers(type)) {
-        showMessage(this,
-                    QStringLiteral("« %1 » n'est pas proposé dans ce parking.").arg(label(type)),
-                    MessageKind::failure);
+        showMessage(
+            this,
+            QStringLiteral("«\u00A0%1\u00A0» n'est pas proposé dans ce parking.").arg(label(type)),
+            MessageKind::failure);
         co_return;
     }
     auto* screen =

@@ -184,7 +184,7 @@ QString LoginScreen::pinMessage() const {
     if (const auto left = m_controller.auth().lockRemaining()) {
         const auto seconds = std::chrono::duration_cast<std::chrono::microseconds>(*left).count();
         const auto shown = seconds / 1'000'000 + 1;
-        return QStringLiteral("Trop d'essais : patientez %1 s").arg(shown);
+        return QStringLiteral("Trop d'essais\u00A0: patientez %1 s").arg(shown);
     }
     return m_pinError.value_or(QString());
 }
@@ -233,7 +233,7 @@ void LoginScreen::showUsers() {
         }
         delete item;
     }
-    auto* question = new QLabel(QStringLiteral("Qui êtes-vous ?"), m_list);
+    auto* question = new QLabel(QStringLiteral("Qui êtes-vous\u00A0?"), m_list);
     question->setObjectName(QStringLiteral("users-question"));
     m_listLayout->addWidget(question);
     question->show();

@@ -217,7 +217,7 @@ std::optional<QString> ParkingEditScreen::refusal() {
         }
     }
     if (!blank.isEmpty()) {
-        return QStringLiteral("Prix manquant : %1. Tapez 0 pour une entrée gratuite.")
+        return QStringLiteral("Prix manquant\u00A0: %1. Tapez 0 pour une entrée gratuite.")
             .arg(blank.join(QStringLiteral(", ")));
     }
     return std::nullopt;

@@ -256,7 +256,7 @@ QCoro::Task<void> SessionSheet::exit() {
     const QString message = QStringLiteral("Sans scanner le ticket ") + m_session.ticketNumber +
                             QStringLiteral(". Vérifiez la plaque du véhicule.");
     auto question = showDialog(
-        this, QStringLiteral("Valider la sortie ?"), message,
+        this, QStringLiteral("Valider la sortie\u00A0?"), message,
         {{QStringLiteral("Annuler"), QStringLiteral("cancel"), QStringLiteral("text")},
          {QStringLiteral("Valider"), QStringLiteral("confirm"), QStringLiteral("success")}});
     const QString answer = co_await std::move(question);

@@ -106,7 +106,7 @@ QString SettingsScreen::syncSubtitle() const {
     if (sync.state() == SyncState::off) {
         return QStringLiteral("Non configurée");
     }
-    return QStringLiteral("Dernière : ") + ago(sync.lastSync(), m_controller.clock()());
+    return QStringLiteral("Dernière\u00A0: ") + ago(sync.lastSync(), m_controller.clock()());
 }
 
 QList<MenuTile*> SettingsScreen::tiles() const {
@@ -169,7 +169,7 @@ void SettingsScreen::rebuild() {
     };
     if (admin) {
         phone << tile(icons::kPhoneAndroid, kLetterColor,
-                      QStringLiteral("Lettre du téléphone : ") + m_controller.deviceLetter(),
+                      QStringLiteral("Lettre du téléphone\u00A0: ") + m_controller.deviceLetter(),
                       QStringLiteral("Distingue les tickets si plusieurs téléphones par parking"),
                       QStringLiteral("open-letter"), 7);
     }

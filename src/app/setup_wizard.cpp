@@ -175,10 +175,11 @@ QWidget* SetupWizard::buildWelcome() {
     connect(start, &QPushButton::clicked, this, guarded([this] { show(parking); }));
     layout->addWidget(start);
     logo->play(600);
-    return stepFrame(QStringLiteral("Bienvenue sur TAMBELIO"),
-                     QStringLiteral("Gestion de parking : entrées, tickets, plaques, sorties et "
-                                    "chiffre d'affaires."),
-                     content);
+    return stepFrame(
+        QStringLiteral("Bienvenue sur TAMBELIO"),
+        QStringLiteral("Gestion de parking\u00A0: entrées, tickets, plaques, sorties et "
+                       "chiffre d'affaires."),
+        content);
 }
 
 QWidget* SetupWizard::buildParkingStep() {

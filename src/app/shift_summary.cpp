@@ -44,7 +44,7 @@ void addFigure(QVBoxLayout* rows, const QString& name, const QString& value, con
 }  // namespace
 
 QString shiftLine(const GuardTakings& takings, const QString& currency) {
-    return QStringLiteral("Votre service : %1 · %2 · %3")
+    return QStringLiteral("Votre service\u00A0: %1 · %2 · %3")
         .arg(formatEntryCount(takings.entries), exitCount(takings.exits),
              formatMoney(takings.amount, currency));
 }

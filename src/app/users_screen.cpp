@@ -19,6 +19,7 @@
 #include "core/error_hooks.h"
 #include "core/errors.h"
 #include "core/park_store.h"
+#include "core/text_format.h"
 #include "ui/animation.h"
 #include "ui/card_frame.h"
 #include "ui/column_scroll.h"
@@ -192,7 +193,7 @@ QWidget* UsersScreen::userCard(const AppUser& user) {
     texts->addWidget(name);
     texts->addWidget(role);
 
-    auto* more = makeIconButton(icons::kMoreVert, QStringLiteral("Options de ") + user.name,
+    auto* more = makeIconButton(icons::kMoreVert, QStringLiteral("Options ") + ofName(user.name),
                                 QStringLiteral("account-more"), card);
     auto* menu = new QMenu(card);
     menu->setObjectName(QStringLiteral("account-actions"));

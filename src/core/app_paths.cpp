@@ -45,7 +45,7 @@ void ensureDirectory(const QString& path) {
             return;
         }
     }
-    throw StateError(QStringLiteral("Impossible de créer le dossier de données « %1 ».")
+    throw StateError(QStringLiteral("Impossible de créer le dossier de données «\u00A0%1\u00A0».")
                          .arg(QDir::toNativeSeparators(path)));
 }
 

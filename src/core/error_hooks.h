@@ -9,8 +9,8 @@
 
 namespace tambelio {
 
-inline constexpr char kUiErrorPrefix[] = "TAMBELIO erreur : ";
-inline constexpr char kUnhandledErrorPrefix[] = "TAMBELIO erreur non gérée : ";
+inline constexpr char kUiErrorPrefix[] = "TAMBELIO erreur\u00A0: ";
+inline constexpr char kUnhandledErrorPrefix[] = "TAMBELIO erreur non gérée\u00A0: ";
 
 // Writes an error raised by the user interface (a slot, an event handler) to the console.
 void reportUiError(const std::exception_ptr& error);

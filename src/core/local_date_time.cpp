@@ -159,7 +159,7 @@ LocalDateTime LocalDateTime::parseOrThrow(QStringView text) {
     if (auto value = parse(text)) {
         return *value;
     }
-    throw StateError(QStringLiteral("Date illisible : « %1 »").arg(text.toString()));
+    throw StateError(QStringLiteral("Date illisible\u00A0: «\u00A0%1\u00A0»").arg(text.toString()));
 }
 
 QString LocalDateTime::toIsoString() const {

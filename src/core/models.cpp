@@ -195,10 +195,11 @@ Parking Parking::fromRow(const DbRow& row) {
         // One damaged row must not keep the installation from starting: the parking loads
         // without prices, and an administrator sets them again.
         p.prices = PriceMap();
-        qWarning().noquote() << QStringLiteral(
-                                    "TAMBELIO : tarifs illisibles pour le parking « %1 » (%2), "
-                                    "chargé sans tarifs : %3")
-                                    .arg(p.name, p.id, QString::fromUtf8(e.what()));
+        qWarning().noquote()
+            << QStringLiteral(
+                   "TAMBELIO\u00A0: tarifs illisibles pour le parking «\u00A0%1\u00A0» (%2), "
+                   "chargé sans tarifs\u00A0: %3")
+                   .arg(p.name, p.id, QString::fromUtf8(e.what()));
     }
     // A price out of range is left out as an unreadable one is: the type then costs nothing
     // until an administrator sets its price again.
@@ -219,10 +220,11 @@ Parking Parking::fromRow(const DbRow& row) {
         refused << QStringLiteral("casque = ") + QString::number(helmetPrice);
     }
     if (!refused.isEmpty()) {
-        qWarning().noquote() << QStringLiteral(
-                                    "TAMBELIO : tarifs hors limites pour le parking « %1 » (%2), "
-                                    "ignorés : %3")
-                                    .arg(p.name, p.id, refused.join(QStringLiteral(", ")));
+        qWarning().noquote()
+            << QStringLiteral(
+                   "TAMBELIO\u00A0: tarifs hors limites pour le parking «\u00A0%1\u00A0» (%2), "
+                   "ignorés\u00A0: %3")
+                   .arg(p.name, p.id, refused.join(QStringLiteral(", ")));
     }
     const DbValue& allow = row.value(QStringLiteral("allow_empty_plate"));
     const auto* allowInt = std::get_if<std::int64_t>(&allow);
@@ -264,14 +266,14 @@ void Parking::checkPrices() const {
         }
         if (price > kMaxPrice) {
             throw UserError(QStringLiteral("Prix trop élevé pour ") + withArticle(type) +
-                            QStringLiteral(" : ") + ceiling + QStringLiteral(" au plus."));
+                            QStringLiteral("\u00A0: ") + ceiling + QStringLiteral(" au plus."));
         }
     }
     if (helmetPrice < 0) {
         throw UserError(QStringLiteral("Prix par casque négatif."));
     }
     if (helmetPrice > kMaxPrice) {
-        throw UserError(QStringLiteral("Prix par casque trop élevé : ") + ceiling +
+        throw UserError(QStringLiteral("Prix par casque trop élevé\u00A0: ") + ceiling +
                         QStringLiteral(" au plus."));
     }
 }

@@ -201,15 +201,17 @@ void refuseForeignOrNewer(SQLite::Database& db, int version, const QString& path
                          (version > kSchemaVersion && userTableCount(db) > 0 &&
                           tableColumns(db, QStringLiteral("parking_sessions")).isEmpty());
     if (foreign) {
-        throw StateError(QStringLiteral("Ce fichier n'est pas une base TAMBELIO : « %1 ». "
-                                        "Déplacez-le ou renommez-le, puis réessayez.")
-                             .arg(where));
+        throw StateError(
+            QStringLiteral("Ce fichier n'est pas une base TAMBELIO\u00A0: «\u00A0%1\u00A0». "
+                           "Déplacez-le ou renommez-le, puis réessayez.")
+                .arg(where));
     }
     if (version > kSchemaVersion) {
-        throw StateError(QStringLiteral("Base créée par une version plus récente de TAMBELIO "
-                                        "(« %1 », version %2) : mettez à jour le programme.")
-                             .arg(where)
-                             .arg(version));
+        throw StateError(
+            QStringLiteral("Base créée par une version plus récente de TAMBELIO "
+                           "(«\u00A0%1\u00A0», version %2)\u00A0: mettez à jour le programme.")
+                .arg(where)
+                .arg(version));
     }
 }
 
@@ -232,9 +234,10 @@ QStringList tableColumns(SQLite::Database& db, const QString& table) {
 QStringList PlateColumnsMigration::apply(SQLite::Database& db) const {
     const QStringList columns = tableColumns(db, m_table);
     if (columns.isEmpty()) {
-        throw StateError(QStringLiteral("Table \"%1\" introuvable : vérifiez le nom de la table "
-                                        "des sessions.")
-                             .arg(m_table));
+        throw StateError(
+            QStringLiteral("Table \"%1\" introuvable\u00A0: vérifiez le nom de la table "
+                           "des sessions.")
+                .arg(m_table));
     }
     QStringList existing;
     for (const QString& name : columns) {

@@ -144,7 +144,7 @@ QString ParkSessionStore::nextTicketBase() const {
 std::int64_t ParkSessionStore::save(const ParkingSession& session) {
     const Money amount = session.amount();
     if (amount < 0 || amount > kMaxAmount) {
-        throw UserError(QStringLiteral("Montant hors limites : ") +
+        throw UserError(QStringLiteral("Montant hors limites\u00A0: ") +
                         formatMoney(amount, QStringLiteral("F")) +
                         QStringLiteral(". Vérifiez les tarifs du parking."));
     }

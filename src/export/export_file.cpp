@@ -40,11 +40,11 @@ QString saveWhole(const QString& folder, const QString& path, const QByteArray& 
     std::filesystem::create_directories(std::filesystem::path(folder.toStdU16String()), error);
     if (error) {
         return QStringLiteral("Impossible de créer le dossier ") + shown(folder) +
-               QStringLiteral(" : ") + systemReason(error);
+               QStringLiteral("\u00A0: ") + systemReason(error);
     }
     QSaveFile file(path);
     const auto failed = [&path](const QString& reason) {
-        return QStringLiteral("Impossible d'écrire ") + shown(path) + QStringLiteral(" : ") +
+        return QStringLiteral("Impossible d'écrire ") + shown(path) + QStringLiteral("\u00A0: ") +
                reason;
     };
     if (!file.open(QIODevice::WriteOnly)) {
@@ -178,7 +178,7 @@ QCoro::Task<QString> shareExport(QString fileName, QByteArray bytes,
     auto saving = runBlocking<QString>(
         [folder, path, bytes] { return saveWhole(folder, path, bytes); }, kSaveLimit,
         QStringLiteral("Impossible d'écrire ") + shown(path) +
-            QStringLiteral(" : le disque ne répond pas"));
+            QStringLiteral("\u00A0: le disque ne répond pas"));
     const QString failure = co_await std::move(saving);
     if (!failure.isEmpty()) {
         throw TambelioError(failure);

@@ -13,7 +13,7 @@ namespace tambelio {
 namespace {
 
 [[noreturn]] void fail(const char* reason) {
-    throw TambelioError(QStringLiteral("Impossible de créer l'archive : ") +
+    throw TambelioError(QStringLiteral("Impossible de créer l'archive\u00A0: ") +
                         QString::fromUtf8(reason));
 }
 

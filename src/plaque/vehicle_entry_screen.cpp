@@ -441,8 +441,8 @@ QCoro::Task<bool> VehicleEntryScreen::confirmDuplicate(ParkingSession inside) {
     const QString message =
         QStringLiteral("%1 est déjà au parking %2 (ticket %3).")
             .arg(inside.licensePlate, since(inside.enteredAt, m_clock()), inside.ticketNumber);
-    const QString key =
-        co_await showDialog(this, QStringLiteral("Enregistrer quand même ?"), message, actions);
+    const QString key = co_await showDialog(this, QStringLiteral("Enregistrer quand même\u00A0?"),
+                                            message, actions);
     co_return key == u"duplicate-save";
 }
 
@@ -465,11 +465,12 @@ bool VehicleEntryScreen::readSettings() {
         // Its price no longer counts: nothing may be recorded at 0 F by default.
         if (!m_withdrawn) {
             m_withdrawn = true;
-            showMessage(this,
-                        QStringLiteral("« %1 » n'est plus proposé dans ce parking : entrée "
-                                       "annulée.")
-                            .arg(label(m_type)),
-                        MessageKind::failure);
+            showMessage(
+                this,
+                QStringLiteral("«\u00A0%1\u00A0» n'est plus proposé dans ce parking\u00A0: entrée "
+                               "annulée.")
+                    .arg(label(m_type)),
+                MessageKind::failure);
             finish();
         }
         return false;
@@ -578,7 +579,7 @@ QCoro::Task<void> VehicleEntryScreen::save() {
         session.id = m_sessions.save(session);
         m_saved = session;
     } catch (const std::exception& e) {
-        setError(QStringLiteral("Enregistrement impossible : ") + errorText(e));
+        setError(QStringLiteral("Enregistrement impossible\u00A0: ") + errorText(e));
         setWorking(false);
         co_return;
     }
@@ -618,7 +619,7 @@ QCoro::Task<void> VehicleEntryScreen::clientTicketDone(QCoro::Task<std::optional
         co_return;
     }
     if (failure) {
-        showMessage(this, QStringLiteral("Ticket client non imprimé : ") + *failure,
+        showMessage(this, QStringLiteral("Ticket client non imprimé\u00A0: ") + *failure,
                     MessageKind::failure);
     } else {
         m_clientPrinted = true;
@@ -650,7 +651,8 @@ QCoro::Task<void> VehicleEntryScreen::printSecondary() {
     m_othersFailed = failure.has_value();
     setWorking(false);
     if (failure) {
-        showMessage(this, QStringLiteral("Impression échouée : ") + *failure, MessageKind::failure);
+        showMessage(this, QStringLiteral("Impression échouée\u00A0: ") + *failure,
+                    MessageKind::failure);
         co_return;
     }
     const QString plural = count >= 2 ? QStringLiteral("s") : QString();

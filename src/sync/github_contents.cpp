@@ -26,7 +26,8 @@ constexpr int kFirstStatusError = QNetworkReply::ContentAccessDenied;
 // for another place than a plain name.
 QString encodedSegment(const QString& segment, const QString& whole) {
     if (!isSafeRepositoryName(segment)) {
-        throw GitHubPathError(QStringLiteral("Chemin de dépôt refusé : « %1 ».").arg(whole));
+        throw GitHubPathError(
+            QStringLiteral("Chemin de dépôt refusé\u00A0: «\u00A0%1\u00A0».").arg(whole));
     }
     return QString::fromLatin1(QUrl::toPercentEncoding(segment));
 }
@@ -59,13 +60,13 @@ nlohmann::ordered_json parsedReply(const QByteArray& body, const QString& what) 
 
 [[noreturn]] void throwMalformed(const QString& what, const QString& why) {
     throw GitHubMalformedReply(
-        QStringLiteral("Réponse inattendue de GitHub (%1) : %2.").arg(what, why));
+        QStringLiteral("Réponse inattendue de GitHub (%1)\u00A0: %2.").arg(what, why));
 }
 
 QString textMember(const nlohmann::ordered_json& object, const char* name, const QString& what) {
     const auto it = object.find(name);
     if (it == object.end() || !it->is_string()) {
-        throwMalformed(what, QStringLiteral("« %1 » manque").arg(QLatin1String(name)));
+        throwMalformed(what, QStringLiteral("«\u00A0%1\u00A0» manque").arg(QLatin1String(name)));
     }
     return QString::fromStdString(it->get<std::string>());
 }
@@ -103,10 +104,12 @@ QString gitHubStatusMessage(int status) {
             return QStringLiteral("Jeton GitHub refusé (expiré ou incorrect).");
         case 403:
             return QStringLiteral(
-                "Accès refusé : le jeton doit avoir « Contents : Read and write » sur ce dépôt.");
+                "Accès refusé\u00A0: le jeton doit avoir «\u00A0Contents\u00A0: Read and "
+                "write\u00A0» sur ce dépôt.");
         case 404:
             return QStringLiteral(
-                "Dépôt introuvable : vérifiez « propriétaire/dépôt » et l'accès du jeton.");
+                "Dépôt introuvable\u00A0: vérifiez «\u00A0propriétaire/dépôt\u00A0» et l'accès du "
+                "jeton.");
         default:
             return QStringLiteral("GitHub a répondu %1.").arg(status);
     }
@@ -127,8 +130,8 @@ QString GitHubContents::repositoryUrl() const {
     const QStringList parts = m_config.repo.split(QLatin1Char('/'));
     if (parts.size() != 2) {
         // The name itself is not repeated: a token pasted in its place must not show.
-        throw GitHubPathError(
-            QStringLiteral("Nom de dépôt invalide : « propriétaire/dépôt » attendu."));
+        throw GitHubPathError(QStringLiteral(
+            "Nom de dépôt invalide\u00A0: «\u00A0propriétaire/dépôt\u00A0» attendu."));
     }
     const QString owner = encodedSegment(parts[0], QStringLiteral("propriétaire"));
     const QString name = encodedSegment(parts[1], QStringLiteral("dépôt"));
@@ -191,7 +194,7 @@ QCoro::Task<GitHubContents::Answer> GitHubContents::send(
     const int error = reply->error();
     if (!status.isValid() || (error != QNetworkReply::NoError && error < kFirstStatusError)) {
         throw GitHubTransportError(
-            QStringLiteral("GitHub injoignable (%1) : %2").arg(what, reply->errorString()));
+            QStringLiteral("GitHub injoignable (%1)\u00A0: %2").arg(what, reply->errorString()));
     }
     // Qt may end a reply whose connection dropped halfway as if it were complete; an
     // uncompressed body shorter than announced is a lost connection, not a bad answer.
@@ -267,7 +270,7 @@ QCoro::Task<QString> GitHubContents::writeJson(QString path, nlohmann::ordered_j
     const std::string content = indentedJson(value).toBase64().toStdString();
     auto body = [&](const std::optional<QString>& version) {
         nlohmann::ordered_json object = nlohmann::ordered_json::object();
-        object["message"] = (QStringLiteral("TAMBELIO : ") + path).toStdString();
+        object["message"] = (QStringLiteral("TAMBELIO\u00A0: ") + path).toStdString();
         object["branch"] = "main";
         object["content"] = content;
         if (version) {
@@ -286,7 +289,7 @@ QCoro::Task<QString> GitHubContents::writeJson(QString path, nlohmann::ordered_j
     const auto reply = parsedReply(answer.body, path);
     const auto written = reply.is_object() ? reply.find("content") : reply.end();
     if (written == reply.end() || !written->is_object()) {
-        throwMalformed(path, QStringLiteral("« content » manque"));
+        throwMalformed(path, QStringLiteral("«\u00A0content\u00A0» manque"));
     }
     co_return textMember(*written, "sha", path);
 }
@@ -331,8 +334,9 @@ QCoro::Task<void> GitHubContents::check() {
     }
     const auto push = permissions->find("push");
     if (push == permissions->end() || !push->is_boolean() || !push->get<bool>()) {
-        throw SyncException(QStringLiteral(
-            "Le jeton peut lire mais pas écrire : activez « Contents : Read and write »."));
+        throw SyncException(
+            QStringLiteral("Le jeton peut lire mais pas écrire\u00A0: activez "
+                           "«\u00A0Contents\u00A0: Read and write\u00A0»."));
     }
 }
 

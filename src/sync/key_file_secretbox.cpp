@@ -54,7 +54,7 @@ bool sodiumReady(std::string& error) {
 }
 
 std::string systemError(const std::string& what, int code) {
-    return what + " : " + std::strerror(code);
+    return what + "\u00A0: " + std::strerror(code);
 }
 
 enum class ReadResult { read, missing, failed };
@@ -75,12 +75,13 @@ ReadResult readKey(const std::filesystem::path& file, Key& key, std::string& err
         return ReadResult::failed;
     }
     if (!S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) {
-        error = "clé de protection refusée : " + file.string() +
+        error = "clé de protection refusée\u00A0: " + file.string() +
                 " n'est pas un fichier de cet utilisateur";
         return ReadResult::failed;
     }
     if (info.st_size != static_cast<off_t>(key.size())) {
-        error = "clé de protection refusée : " + file.string() + " n'a pas la taille d'une clé";
+        error =
+            "clé de protection refusée\u00A0: " + file.string() + " n'a pas la taille d'une clé";
         return ReadResult::failed;
     }
     // Narrowed before the key is used again, on the descriptor just checked.

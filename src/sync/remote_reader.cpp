@@ -23,7 +23,7 @@ public:
 
 void skipFile(const QString& path, const QString& why) {
     qWarning().noquote()
-        << QStringLiteral("TAMBELIO vue à distance : %1 ignoré (%2)").arg(path, why);
+        << QStringLiteral("TAMBELIO vue à distance\u00A0: %1 ignoré (%2)").arg(path, why);
 }
 
 std::optional<QString> text(const SyncJson& object, const char* member) {

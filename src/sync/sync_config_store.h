@@ -12,7 +12,7 @@ class ParkStore;
 
 // The text the sync settings screen shows for an unreadable token.
 inline QString unreadableTokenMessage() {
-    return QStringLiteral("Jeton illisible sur ce poste : saisissez-le à nouveau.");
+    return QStringLiteral("Jeton illisible sur ce poste\u00A0: saisissez-le à nouveau.");
 }
 
 // Reads and writes the sync configuration in the park store's metadata ("sync_repo",

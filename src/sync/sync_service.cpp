@@ -50,7 +50,7 @@ StoredSyncConfig SyncService::storedConfig() const {
 std::optional<SyncConfig> SyncService::config() const {
     const StoredSyncConfig stored = m_configs.read();
     if (stored.status == StoredSyncConfig::Status::tokenUnreadable) {
-        qWarning().noquote() << QStringLiteral("TAMBELIO synchronisation : ") + stored.reason;
+        qWarning().noquote() << QStringLiteral("TAMBELIO synchronisation\u00A0: ") + stored.reason;
     }
     return stored.status == StoredSyncConfig::Status::configured ? stored.config : std::nullopt;
 }

@@ -33,8 +33,9 @@ const QString kExplanation = QStringLiteral(
     "après chaque entrée. Le propriétaire voit alors tous ses parkings à distance.\n"
     "\n"
     "1. Créez un dépôt privé (ex. tambelio-data).\n"
-    "2. Créez un jeton « Fine-grained » limité à ce dépôt, permission « Contents : Read and "
-    "write ».\n"
+    "2. Créez un jeton «\u00A0Fine-grained\u00A0» limité à ce dépôt, permission "
+    "«\u00A0Contents\u00A0: Read and "
+    "write\u00A0».\n"
     "3. Saisissez-les ci-dessous sur chaque téléphone.");
 
 // Qt hands the focus of a widget being disabled or hidden to the next one in the tab chain,
@@ -216,7 +217,7 @@ void SyncSettingsScreen::refresh() {
 
     QString status = QStringLiteral("Non configurée");
     if (on) {
-        status = QStringLiteral("Dernière synchronisation : ") +
+        status = QStringLiteral("Dernière synchronisation\u00A0: ") +
                  ago(sync.lastSync(), m_controller.clock()());
         if (sync.lastError()) {
             status += u'\n' + *sync.lastError();
@@ -239,8 +240,8 @@ QCoro::Task<void> SyncSettingsScreen::save() {
     try {
         const SyncConfig config{m_repo->text().trimmed(), m_token->text().trimmed()};
         if (!config.isValid()) {
-            throw SyncException(
-                QStringLiteral("Indiquez « propriétaire/dépôt » et un jeton GitHub complet."));
+            throw SyncException(QStringLiteral(
+                "Indiquez «\u00A0propriétaire/dépôt\u00A0» et un jeton GitHub complet."));
         }
         co_await sync.saveConfig(config);
         co_await sync.pushAll();

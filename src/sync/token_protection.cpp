@@ -59,7 +59,7 @@ QString TokenProtector::protect(const QString& token) const {
     std::string sealed;
     std::string error;
     if (!seal(m_keyFile, clear.bytes, sealed, error)) {
-        throw StateError(QStringLiteral("Impossible de protéger le jeton d'accès : ") +
+        throw StateError(QStringLiteral("Impossible de protéger le jeton d'accès\u00A0: ") +
                          QString::fromStdString(error));
     }
     const QByteArray bytes(sealed.data(), static_cast<qsizetype>(sealed.size()));

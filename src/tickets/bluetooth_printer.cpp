@@ -12,7 +12,7 @@ namespace tambelio {
 namespace {
 
 const QString kPermissionRefused = QStringLiteral(
-    "Autorisation Bluetooth refusée. Autorisez « Appareils à proximité » pour TAMBELIO.");
+    "Autorisation Bluetooth refusée. Autorisez «\u00A0Appareils à proximité\u00A0» pour TAMBELIO.");
 const QString kBluetoothOff =
     QStringLiteral("Le Bluetooth est désactivé. Activez-le puis réessayez.");
 const QString kPaperEnd =
@@ -21,8 +21,8 @@ const QString kInterrupted =
     QStringLiteral("Impression interrompue. Vérifiez le papier et la batterie.");
 
 QString unreachable(const QString& name) {
-    return QStringLiteral("Impossible de joindre « ") + name +
-           QStringLiteral(" ». Vérifiez qu'elle est allumée et à moins de 10 m.");
+    return QStringLiteral("Impossible de joindre «\u00A0") + name +
+           QStringLiteral("\u00A0». Vérifiez qu'elle est allumée et à moins de 10 m.");
 }
 
 // After each wait: a printer destroyed meanwhile (a failed start-up drops every service) is

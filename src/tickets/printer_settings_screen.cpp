@@ -41,7 +41,8 @@ constexpr QRgb kInk = colors::kInk;
 
 const QString kEmptyHint = QStringLiteral(
     "Aucune imprimante. Installez l'imprimante thermique dans Windows (pilote POS-58 / POS-80 "
-    "ou « Generic / Text Only »), ou appairez-la en Bluetooth dans Windows : elle apparaît "
+    "ou «\u00A0Generic / Text Only\u00A0»), ou appairez-la en Bluetooth dans Windows\u00A0: elle "
+    "apparaît "
     "alors comme port COM. Puis actualisez.");
 
 QString stateSubtitle(PrinterState state) {

@@ -187,7 +187,7 @@ QString TicketScanScreen::titleOf(const ScanResult& result, bool validated) {
             return validated ? QStringLiteral("Sortie validée")
                              : QStringLiteral("Ticket déjà utilisé");
         case ScanStatus::plateMismatch:
-            return QStringLiteral("Plaque différente !");
+            return QStringLiteral("Plaque différente\u00A0!");
         case ScanStatus::notFound:
             return QStringLiteral("Ticket inconnu sur ce téléphone");
         case ScanStatus::invalid:
@@ -457,8 +457,8 @@ QWidget* TicketScanScreen::resultPanel(const ScanResult& result) {
             // A forged payload may carry any length of text in its plate field.
             const QString plate = warning->fontMetrics().elidedText(
                 result.qr->plate, Qt::ElideMiddle, DesktopScanInput::kColumnWidth / 2);
-            warning->setText(QStringLiteral("Le QR indique « ") + plate +
-                             QStringLiteral(" ». Vérifiez le véhicule."));
+            warning->setText(QStringLiteral("Le QR indique «\u00A0") + plate +
+                             QStringLiteral("\u00A0». Vérifiez le véhicule."));
             layout->addWidget(warning);
         }
 

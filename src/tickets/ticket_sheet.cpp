@@ -58,7 +58,7 @@ TicketSheet::TicketSheet(TicketDocument document, PaperWidth paper, QWidget* par
     setObjectName(QStringLiteral("ticket-sheet"));
 
     auto* hint = new QLabel(
-        QStringLiteral("Montrez ce ticket au client : il peut le photographier. "
+        QStringLiteral("Montrez ce ticket au client\u00A0: il peut le photographier. "
                        "Son QR code se scanne à la sortie comme celui du ticket imprimé."));
     hint->setObjectName(QStringLiteral("ticket-hint"));
     hint->setTextFormat(Qt::PlainText);

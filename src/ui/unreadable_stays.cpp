@@ -32,16 +32,16 @@ QString named(const QStringList& tickets) {
 
 QString UnreadableStays::message(const QStringList& tickets) {
     if (tickets.size() == 1) {
-        return QStringLiteral("Ticket %1 illisible : non affiché").arg(tickets.front());
+        return QStringLiteral("Ticket %1 illisible\u00A0: non affiché").arg(tickets.front());
     }
-    return QStringLiteral("Tickets %1 illisibles : non affichés").arg(named(tickets));
+    return QStringLiteral("Tickets %1 illisibles\u00A0: non affichés").arg(named(tickets));
 }
 
 QString UnreadableStays::leftOutOfFile(const QStringList& tickets) {
     if (tickets.size() == 1) {
-        return QStringLiteral("Ticket %1 illisible : absent du fichier").arg(tickets.front());
+        return QStringLiteral("Ticket %1 illisible\u00A0: absent du fichier").arg(tickets.front());
     }
-    return QStringLiteral("Tickets %1 illisibles : absents du fichier").arg(named(tickets));
+    return QStringLiteral("Tickets %1 illisibles\u00A0: absents du fichier").arg(named(tickets));
 }
 
 void UnreadableStays::report(const QStringList& tickets) {

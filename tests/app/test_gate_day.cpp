@@ -295,7 +295,7 @@ private slots:
         QVERIFY(!entry->clientPrinted());
         MessageBar* bar = MessageBar::current(entry);
         QVERIFY(bar != nullptr);
-        QVERIFY2(bar->text().startsWith(QStringLiteral("Ticket client non imprimé : ")),
+        QVERIFY2(bar->text().startsWith(QStringLiteral("Ticket client non imprimé\u00A0: ")),
                  qPrintable(bar->text()));
         QCOMPARE(bar->kind(), MessageKind::failure);
         QVERIFY(f.app.controller->sessions()->findByTicket(QStringLiteral("PCA-000001")));

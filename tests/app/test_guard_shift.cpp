@@ -136,7 +136,7 @@ private slots:
         g.exit(lastNight, "2025-03-14T09:30:00.000");
         g.exit(first, "2025-03-14T11:00:00.000");
         QCOMPARE(g.signOut("2025-03-14T13:00:00.000"),
-                 QStringLiteral("Votre service : 3 entrées · 2 sorties · ") + money("1 100"));
+                 QStringLiteral("Votre service\u00A0: 3 entrées · 2 sorties · ") + money("1 100"));
         QCOMPARE(child<QLabel>(g.summary(), QStringLiteral("shift-since"))->text(),
                  QStringLiteral("Koffi · depuis 07:00"));
         g.finish();
@@ -146,7 +146,7 @@ private slots:
         g.enter("2025-03-14T14:00:00.000", VehicleType::voiture);
         g.exit(third, "2025-03-14T15:00:00.000");
         QCOMPARE(g.signOut("2025-03-14T19:00:00.000"),
-                 QStringLiteral("Votre service : 1 entrée · 1 sortie · ") + money("500"));
+                 QStringLiteral("Votre service\u00A0: 1 entrée · 1 sortie · ") + money("500"));
         g.finish();
 
         // An administrator signs out at once, and reads the split in the reports.
@@ -179,7 +179,7 @@ private slots:
         Gate g;
         g.signIn(g.koffi, QStringLiteral("5678"), "2025-03-14T07:00:00.000");
         QCOMPARE(g.signOut("2025-03-14T07:30:00.000"),
-                 QStringLiteral("Votre service : 0 entrée · 0 sortie · ") + money("0"));
+                 QStringLiteral("Votre service\u00A0: 0 entrée · 0 sortie · ") + money("0"));
         QVERIFY(!g.app.auth->currentUser());
         if (close == u"finish") {
             g.finish();
@@ -208,7 +208,7 @@ private slots:
         QTRY_VERIFY(g.summary() != nullptr);
         ShiftSummary* shown = g.summary();
         QCOMPARE(child<QLabel>(shown, QStringLiteral("shift-line"))->text(),
-                 QStringLiteral("Votre service : 1 entrée · 0 sortie · ") + money("200"));
+                 QStringLiteral("Votre service\u00A0: 1 entrée · 0 sortie · ") + money("200"));
         // Above the sign-in page, not behind it.
         QTRY_VERIFY(shown->isVisible());
         auto* sheet = g.frame.findChild<BottomSheet*>();

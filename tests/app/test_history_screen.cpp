@@ -298,9 +298,10 @@ private slots:
         QCOMPARE(rows.last() == u"note", note);
         QCOMPARE(w.screen->isCut(), note);
         if (note) {
-            QCOMPARE(w.model()->index(rows.size() - 1, 0).data(SessionListModel::NoteRole),
-                     QStringLiteral("500 premières entrées affichées : réduisez la période pour "
-                                    "tout voir."));
+            QCOMPARE(
+                w.model()->index(rows.size() - 1, 0).data(SessionListModel::NoteRole),
+                QStringLiteral("500 premières entrées affichées\u00A0: réduisez la période pour "
+                               "tout voir."));
         }
         QCOMPARE(w.screen->summary()->count()->value(), listed);
     }
@@ -348,7 +349,7 @@ private slots:
         QVERIFY(go != nullptr);
         go->trigger();
         QVERIFY(w.empty() != nullptr && w.empty()->isVisible());
-        QCOMPARE(w.empty()->title(), QStringLiteral("Aucun résultat pour « XYZ »"));
+        QCOMPARE(w.empty()->title(), QStringLiteral("Aucun résultat pour «\u00A0XYZ\u00A0»"));
         QCOMPARE(w.empty()->message(),
                  QStringLiteral("La recherche porte sur la période choisie."));
 
@@ -546,7 +547,7 @@ private slots:
         QCOMPARE(share->paths, QStringList{path});
         QVERIFY(w.message() != nullptr);
         QCOMPARE(w.message()->kind(), MessageKind::success);
-        QCOMPARE(w.message()->text(), QStringLiteral("Enregistré : ") + path);
+        QCOMPARE(w.message()->text(), QStringLiteral("Enregistré\u00A0: ") + path);
     }
 
     // The list stops at 500; the report of the period holds every stay of it.
@@ -586,7 +587,7 @@ private slots:
         QTRY_VERIFY(!w.screen->isExporting());
         QVERIFY(w.message() != nullptr);
         QCOMPARE(w.message()->kind(), MessageKind::failure);
-        QVERIFY2(w.message()->text().startsWith(QStringLiteral("Export impossible : ")),
+        QVERIFY2(w.message()->text().startsWith(QStringLiteral("Export impossible\u00A0: ")),
                  qPrintable(w.message()->text()));
         QVERIFY(QDir(home.path()).entryList(QDir::Files | QDir::NoDotAndDotDot).size() == 1);
         QVERIFY(!QFile::exists(home.path() + QStringLiteral("/Documents/TAMBELIO")));

@@ -304,7 +304,7 @@ private slots:
         MessageBar* bar = MessageBar::current(home);
         QVERIFY(bar != nullptr);
         QCOMPARE(bar->text(),
-                 QStringLiteral("Ticket %1 illisible : non affiché").arg(broken.ticketNumber));
+                 QStringLiteral("Ticket %1 illisible\u00A0: non affiché").arg(broken.ticketNumber));
         QCOMPARE(bar->kind(), MessageKind::failure);
 
         // Told once: a refresh leaves it out again, silently.
@@ -493,8 +493,10 @@ private slots:
         MessageBar* bar = MessageBar::current(f.window->frame.column());
         QVERIFY(bar != nullptr);
         QCOMPARE(bar->kind(), MessageKind::failure);
-        QCOMPARE(bar->text(),
-                 QStringLiteral("« Moto » n'est plus proposé dans ce parking : entrée annulée."));
+        QCOMPARE(
+            bar->text(),
+            QStringLiteral(
+                "«\u00A0Moto\u00A0» n'est plus proposé dans ce parking\u00A0: entrée annulée."));
         QCOMPARE(f.app.data.count("SELECT COUNT(*) FROM parking_sessions"), std::int64_t{0});
 
         // The home screen opens none either.
@@ -503,7 +505,7 @@ private slots:
         QTest::qWait(50);
         QCOMPARE(f.navigator()->depth(), 0);
         QCOMPARE(MessageBar::current(f.window->frame.column())->text(),
-                 QStringLiteral("« Moto » n'est pas proposé dans ce parking."));
+                 QStringLiteral("«\u00A0Moto\u00A0» n'est pas proposé dans ce parking."));
     }
 
     void syncIndicatorFollowsTheService() {

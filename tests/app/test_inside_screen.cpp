@@ -527,7 +527,7 @@ private slots:
         OverlayDialog* dialog = w.dialog();
         QVERIFY(dialog != nullptr);
         QCOMPARE(child<QLabel>(dialog, QStringLiteral("dialog-title"))->text(),
-                 QStringLiteral("Valider la sortie ?"));
+                 QStringLiteral("Valider la sortie\u00A0?"));
         QCOMPARE(
             child<QLabel>(dialog, QStringLiteral("dialog-message"))->text(),
             QStringLiteral("Sans scanner le ticket PCA-000001. Vérifiez la plaque du véhicule."));
@@ -749,7 +749,8 @@ private slots:
         QVERIFY(!child<Spinner>(w.screen, QStringLiteral("inside-spinner"))->isSpinning());
         QVERIFY(w.empty() == nullptr);
         QVERIFY(w.message() != nullptr);
-        QCOMPARE(w.message()->text(), QStringLiteral("Ticket PCA-000050 illisible : non affiché"));
+        QCOMPARE(w.message()->text(),
+                 QStringLiteral("Ticket PCA-000050 illisible\u00A0: non affiché"));
         QCOMPARE(w.message()->kind(), MessageKind::failure);
 
         // Told once: reloading leaves it out again without a second bar.
@@ -766,7 +767,8 @@ private slots:
         w.spoil(other, "entered_at", QStringLiteral("demain"));
         w.app.controller->changed();
         QVERIFY(w.message() != nullptr);
-        QCOMPARE(w.message()->text(), QStringLiteral("Ticket PCA-000051 illisible : non affiché"));
+        QCOMPARE(w.message()->text(),
+                 QStringLiteral("Ticket PCA-000051 illisible\u00A0: non affiché"));
         QCOMPARE(w.shown(), QStringList{"PCA-000001"});
     }
 

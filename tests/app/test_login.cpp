@@ -220,7 +220,7 @@ private slots:
             QTRY_COMPARE(pad->shakeCount(), i);
         }
         // 30 s left: the whole seconds plus one. The pad waits, greyed, and takes no key.
-        QCOMPARE(pad->message(), QStringLiteral("Trop d'essais : patientez 31 s"));
+        QCOMPARE(pad->message(), QStringLiteral("Trop d'essais\u00A0: patientez 31 s"));
         QVERIFY(screen.isLockedOut());
         QVERIFY(!pad->isEnabled());
         QTest::keyClicks(pad, QStringLiteral("1234"));
@@ -232,9 +232,9 @@ private slots:
 
         // The countdown follows the clock by itself, second by second.
         app.clock.advance(std::chrono::milliseconds(600));
-        QTRY_COMPARE(pad->message(), QStringLiteral("Trop d'essais : patientez 30 s"));
+        QTRY_COMPARE(pad->message(), QStringLiteral("Trop d'essais\u00A0: patientez 30 s"));
         app.clock.advance(std::chrono::seconds(1));
-        QTRY_COMPARE(pad->message(), QStringLiteral("Trop d'essais : patientez 29 s"));
+        QTRY_COMPARE(pad->message(), QStringLiteral("Trop d'essais\u00A0: patientez 29 s"));
         QVERIFY(!app.auth->currentUser());
 
         // Another user: still locked.
@@ -242,7 +242,7 @@ private slots:
         QVERIFY(child(&screen, QStringLiteral("users"))->isVisible());
         QVERIFY(!screen.selectedUser());
         QTest::mouseClick(child(&screen, QStringLiteral("user-Bakary")), Qt::LeftButton);
-        QCOMPARE(pad->message(), QStringLiteral("Trop d'essais : patientez 29 s"));
+        QCOMPARE(pad->message(), QStringLiteral("Trop d'essais\u00A0: patientez 29 s"));
         QVERIFY(!pad->isEnabled());
 
         // Once the lock is over the pad comes back by itself, with the keyboard, and the

@@ -412,7 +412,7 @@ private slots:
         QTest::newRow("casque vidé") << QStringLiteral("price-helmet") << QString() << QString();
         QTest::newRow("moto vidée")
             << QStringLiteral("price-moto") << QString()
-            << QStringLiteral("Prix manquant : Moto. Tapez 0 pour une entrée gratuite.");
+            << QStringLiteral("Prix manquant\u00A0: Moto. Tapez 0 pour une entrée gratuite.");
         QTest::newRow("moto à 0") << QStringLiteral("price-moto") << QStringLiteral("0")
                                   << QString();
     }

@@ -96,18 +96,18 @@ private slots:
                  QStringLiteral("Réglages"));
         const Money moto =
             w.app.controller->activeParking()->prices.get(VehicleType::moto).value_or(0);
-        QCOMPARE(
-            w.tiles(),
-            (QStringList{QStringLiteral("open-prices|Tarifs et options|Parking Central · moto %1 F")
-                             .arg(moto),
-                         "open-parkings|Mes parkings|1 parking",
-                         "open-users|Comptes|Gardiens et administrateurs",
-                         "open-sync|Synchronisation GitHub|Non configurée",
-                         "open-remote|Parkings à distance|Recettes et présents de chaque parking",
-                         "open-printer|Imprimante|Aucune imprimante choisie",
-                         "open-pin|Changer mon code PIN|Code à 4 chiffres",
-                         "open-letter|Lettre du téléphone : A|Distingue les tickets si plusieurs "
-                         "téléphones par parking"}));
+        QCOMPARE(w.tiles(),
+                 (QStringList{
+                     QStringLiteral("open-prices|Tarifs et options|Parking Central · moto %1 F")
+                         .arg(moto),
+                     "open-parkings|Mes parkings|1 parking",
+                     "open-users|Comptes|Gardiens et administrateurs",
+                     "open-sync|Synchronisation GitHub|Non configurée",
+                     "open-remote|Parkings à distance|Recettes et présents de chaque parking",
+                     "open-printer|Imprimante|Aucune imprimante choisie",
+                     "open-pin|Changer mon code PIN|Code à 4 chiffres",
+                     "open-letter|Lettre du téléphone\u00A0: A|Distingue les tickets si plusieurs "
+                     "téléphones par parking"}));
 
         // A parking without a motorcycle price reads 0; a second parking counts.
         Parking parking = *w.app.controller->activeParking();
@@ -158,7 +158,7 @@ private slots:
                           Qt::LeftButton);
         QTRY_COMPARE(w.app.controller->deviceLetter(), QStringLiteral("C"));
         QTRY_COMPARE(w.tile(QStringLiteral("open-letter"))->title(),
-                     QStringLiteral("Lettre du téléphone : C"));
+                     QStringLiteral("Lettre du téléphone\u00A0: C"));
         QVERIFY2(store->nextTicketBase().contains(u'C'), qPrintable(store->nextTicketBase()));
         QVERIFY(!store->nextTicketBase().contains(u'A'));
     }
@@ -209,12 +209,12 @@ private slots:
         MenuTile* tile = w.tile(QStringLiteral("open-sync"));
         QCOMPARE(tile->subtitle(), QStringLiteral("Non configurée"));
         QCoro::waitFor(w.app.sync->saveConfig(SyncConfig{kRepo, kToken}));
-        QCOMPARE(tile->subtitle(), QStringLiteral("Dernière : jamais synchronisé"));
+        QCOMPARE(tile->subtitle(), QStringLiteral("Dernière\u00A0: jamais synchronisé"));
         QCoro::waitFor(pushIgnoringFailure(*w.app.sync));
         QCOMPARE(w.app.sync->state(), SyncState::ok);
         // The same tile: the menu is not drawn again for a push.
         QCOMPARE(w.tile(QStringLiteral("open-sync")), tile);
-        QCOMPARE(tile->subtitle(), QStringLiteral("Dernière : à l'instant"));
+        QCOMPARE(tile->subtitle(), QStringLiteral("Dernière\u00A0: à l'instant"));
         QCoro::waitFor(w.app.sync->saveConfig(std::nullopt));
         QCOMPARE(tile->subtitle(), QStringLiteral("Non configurée"));
     }

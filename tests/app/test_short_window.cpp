@@ -261,7 +261,7 @@ private slots:
         frame.show();
         QVERIFY(QTest::qWaitForWindowExposed(&frame));
         screen->showError(
-            QStringLiteral("Base de données illisible : fichier endommagé, "
+            QStringLiteral("Base de données illisible\u00A0: fichier endommagé, "
                            "disque plein ou droits insuffisants sur le dossier."));
         QCoreApplication::processEvents();
         const QList<QAbstractButton*> buttons = screen->findChildren<QAbstractButton*>();

@@ -121,7 +121,8 @@ private slots:
                 ++attempts;
                 co_await QCoro::sleepFor(1ms);
                 if (attempts == 1) {
-                    throw StateError(QStringLiteral("Base illisible : file is not a database"));
+                    throw StateError(
+                        QStringLiteral("Base illisible\u00A0: file is not a database"));
                 }
                 co_return std::make_shared<AppServices>();
             },
@@ -135,7 +136,7 @@ private slots:
         auto* retry = find<QPushButton>(&gate, "startup-retry");
         QVERIFY(title->isVisible() && text->isVisible() && retry->isVisible());
         QCOMPARE(title->text(), QStringLiteral("Démarrage impossible"));
-        QCOMPARE(text->text(), QStringLiteral("Base illisible : file is not a database"));
+        QCOMPARE(text->text(), QStringLiteral("Base illisible\u00A0: file is not a database"));
         QVERIFY(text->textInteractionFlags() & Qt::TextSelectableByMouse);
         QCOMPARE(retry->text(), QStringLiteral("Réessayer"));
         QCOMPARE(retry->property("variant").toString(), QStringLiteral("amber"));
@@ -202,7 +203,7 @@ private slots:
             QCOMPARE(attempts, attempt);
             QCOMPARE(find<QLabel>(&gate, "startup-error-title")->text(),
                      QStringLiteral("Démarrage impossible"));
-            QCOMPARE(gate.errorText(), QStringLiteral("Date illisible : « hier »"));
+            QCOMPARE(gate.errorText(), QStringLiteral("Date illisible\u00A0: «\u00A0hier\u00A0»"));
             // Long enough for the background connection to end (2 × 600 ms of pauses).
             QTest::qWait(2000);
             if (attempt < 3) {
@@ -216,7 +217,7 @@ private slots:
         // What the guard reads first, then the system's own words for whoever diagnoses.
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("detail");
-        const QString openFailed = QStringLiteral("Impossible d'ouvrir la base de données « ");
+        const QString openFailed = QStringLiteral("Impossible d'ouvrir la base de données «\u00A0");
         QTest::newRow("unwritable data folder")
             << Cause::unwritableFolder
             << QStringLiteral("Impossible de créer le dossier de données") << QString();

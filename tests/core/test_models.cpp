@@ -544,16 +544,18 @@ void TestModels::checkPrices_data() {
         << QString();
     QTest::newRow("one franc above")
         << PriceEntries{{VehicleType::moto, 100}, {VehicleType::voiture, kMaxPrice + 1}} << Money{0}
-        << QStringLiteral("Prix trop élevé pour la voiture : 10\u202F000\u202F000 F au plus.");
+        << QStringLiteral("Prix trop élevé pour la voiture\u00A0: 10\u202F000\u202F000 F au plus.");
     QTest::newRow("64-bit limit")
         << PriceEntries{{VehicleType::tricycle, max}} << Money{0}
-        << QStringLiteral("Prix trop élevé pour le tricycle : 10\u202F000\u202F000 F au plus.");
+        << QStringLiteral(
+               "Prix trop élevé pour le tricycle\u00A0: 10\u202F000\u202F000 F au plus.");
     QTest::newRow("negative") << PriceEntries{{VehicleType::velo, -1}} << Money{0}
                               << QStringLiteral("Prix négatif pour le vélo.");
-    QTest::newRow("helmet above") << PriceEntries{{VehicleType::moto, 100}} << kMaxPrice + 1
-                                  << QStringLiteral(
-                                         "Prix par casque trop élevé : 10\u202F000\u202F000 F au "
-                                         "plus.");
+    QTest::newRow("helmet above")
+        << PriceEntries{{VehicleType::moto, 100}} << kMaxPrice + 1
+        << QStringLiteral(
+               "Prix par casque trop élevé\u00A0: 10\u202F000\u202F000 F au "
+               "plus.");
     QTest::newRow("helmet negative") << PriceEntries{{VehicleType::moto, 100}} << Money{-50}
                                      << QStringLiteral("Prix par casque négatif.");
 }

@@ -345,8 +345,9 @@ void TestParkDatabase::missingSessionsTable() {
         openParkDatabase(path);
         QFAIL("opened a database without sessions table");
     } catch (const StateError& e) {
-        QCOMPARE(e.message(), QStringLiteral("Table \"parking_sessions\" introuvable : vérifiez "
-                                             "le nom de la table des sessions."));
+        QCOMPARE(e.message(),
+                 QStringLiteral("Table \"parking_sessions\" introuvable\u00A0: vérifiez "
+                                "le nom de la table des sessions."));
     }
 
     SQLite::Database after(path.toStdString(), SQLite::OPEN_READONLY);
@@ -387,8 +388,9 @@ void TestParkDatabase::refusedFileLeftUnchanged_data() {
     QTest::addColumn<QByteArray>("sql");
     QTest::addColumn<int>("stamp");
     QTest::addColumn<QString>("message");
-    const QString foreign = QStringLiteral("Ce fichier n'est pas une base TAMBELIO : « ");
-    const QString newer = QStringLiteral("Base créée par une version plus récente de TAMBELIO (« ");
+    const QString foreign = QStringLiteral("Ce fichier n'est pas une base TAMBELIO\u00A0: «\u00A0");
+    const QString newer =
+        QStringLiteral("Base créée par une version plus récente de TAMBELIO («\u00A0");
     const QByteArray ours = QByteArray(kVersion1Sessions) + ';' + kVersion1Rows;
     QTest::newRow("another program's tables, unstamped")
         << QByteArray(
@@ -578,8 +580,9 @@ void TestParkDatabase::plateColumnsMigration() {
         PlateColumnsMigration(QStringLiteral("sessions_2019")).apply(db);
         QFAIL("apply on a missing table succeeded");
     } catch (const StateError& e) {
-        QCOMPARE(e.message(), QStringLiteral("Table \"sessions_2019\" introuvable : vérifiez le "
-                                             "nom de la table des sessions."));
+        QCOMPARE(e.message(),
+                 QStringLiteral("Table \"sessions_2019\" introuvable\u00A0: vérifiez le "
+                                "nom de la table des sessions."));
     }
 }
 

@@ -204,7 +204,7 @@ private slots:
                 f.enter(s);
                 QFAIL("an amount out of range must not be stored");
             } catch (const UserError& e) {
-                QVERIFY2(e.message().startsWith(QStringLiteral("Montant hors limites : ")),
+                QVERIFY2(e.message().startsWith(QStringLiteral("Montant hors limites\u00A0: ")),
                          qPrintable(e.message()));
             }
             QCOMPARE(f.data.count("SELECT COUNT(*) FROM parking_sessions"), std::int64_t{0});

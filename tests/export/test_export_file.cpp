@@ -242,10 +242,11 @@ void TestExportFile::unsavableFolderFails_data() {
     QTest::newRow("documents under a file")
         << QStringLiteral("afile/docs")
         << QStringLiteral(
-               "Impossible de créer le dossier %1/afile/docs/TAMBELIO : Not a directory");
+               "Impossible de créer le dossier %1/afile/docs/TAMBELIO\u00A0: Not a directory");
     QTest::newRow("read-only folder")
         << QStringLiteral("readonly")
-        << QStringLiteral("Impossible d'écrire %1/readonly/TAMBELIO/f.pdf : Permission denied");
+        << QStringLiteral(
+               "Impossible d'écrire %1/readonly/TAMBELIO/f.pdf\u00A0: Permission denied");
 }
 
 void TestExportFile::unsavableFolderFails() {
@@ -289,7 +290,7 @@ void TestExportFile::failedWriteKeepsTheFormerExport() {
     std::signal(SIGXFSZ, oldHandler);
 
     QCOMPARE(second.error,
-             QStringLiteral("Impossible d'écrire %1 : File too large").arg(first.path));
+             QStringLiteral("Impossible d'écrire %1\u00A0: File too large").arg(first.path));
     QCOMPARE(fileBytes(first.path), former);
     QCOMPARE(QDir(tmp.filePath(QStringLiteral("TAMBELIO"))).entryList(QDir::Files | QDir::Hidden),
              QStringList{QStringLiteral("f.pdf")});

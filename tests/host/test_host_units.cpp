@@ -521,8 +521,8 @@ void HostUnitsTest::exceptionsFromEventHandlersAreReported_data() {
     QTest::addColumn<bool>("throwStd");
     QTest::addColumn<bool>("posted");
     QTest::addColumn<QString>("message");
-    const QString fromStd = QStringLiteral("TAMBELIO erreur : base verrouillée");
-    const QString unknown = QStringLiteral("TAMBELIO erreur : erreur inconnue");
+    const QString fromStd = QStringLiteral("TAMBELIO erreur\u00A0: base verrouillée");
+    const QString unknown = QStringLiteral("TAMBELIO erreur\u00A0: erreur inconnue");
     QTest::newRow("std::exception, sent") << true << false << fromStd;
     QTest::newRow("std::exception, posted") << true << true << fromStd;
     QTest::newRow("anything else, sent") << false << false << unknown;

@@ -163,7 +163,7 @@ private slots:
         QVERIFY(dialog != nullptr);
         QVERIFY(child<QLabel>(dialog, QStringLiteral("dialog-title")) != nullptr);
         QCOMPARE(child<QLabel>(dialog, QStringLiteral("dialog-title"))->text(),
-                 QStringLiteral("Enregistrer quand même ?"));
+                 QStringLiteral("Enregistrer quand même\u00A0?"));
         // A second Enter while the question is open asks nothing more.
         QTest::keyClick(child<QLineEdit>(f.screen, QStringLiteral("plate-field")), Qt::Key_Return);
         QCOMPARE(f.window->frame.findChildren<OverlayDialog*>(QStringLiteral("dialog")).size(), 1);

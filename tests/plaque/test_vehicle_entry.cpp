@@ -434,7 +434,7 @@ private slots:
         click(screen, "save-print");
 
         QTRY_COMPARE(messageText(screen),
-                     QStringLiteral("Ticket client non imprimé : Aucune imprimante choisie. "
+                     QStringLiteral("Ticket client non imprimé\u00A0: Aucune imprimante choisie. "
                                     "Ouvrez Plus › Imprimante."));
         QCOMPARE(MessageBar::current(screen)->kind(), MessageKind::failure);
         QVERIFY(!screen->isBusy());
@@ -631,7 +631,7 @@ private slots:
         QTRY_VERIFY(screen->clientPrinted());
         f.api->writes = {false, false};
         click(screen, "print-secondary");
-        QTRY_VERIFY(messageText(screen).startsWith(QStringLiteral("Impression échouée : ")));
+        QTRY_VERIFY(messageText(screen).startsWith(QStringLiteral("Impression échouée\u00A0: ")));
         QCOMPARE(MessageBar::current(screen)->kind(), MessageKind::failure);
         QVERIFY(!screen->isBusy());
         QVERIFY(key<QWidget>(screen, "phase2")->isVisible());
@@ -646,7 +646,7 @@ private slots:
         locker.exec("BEGIN EXCLUSIVE");
         click(screen, "save-print");
         QTRY_VERIFY_WITH_TIMEOUT(screen->error().has_value(), 10000);
-        QVERIFY2(screen->error()->startsWith(QStringLiteral("Enregistrement impossible : ")),
+        QVERIFY2(screen->error()->startsWith(QStringLiteral("Enregistrement impossible\u00A0: ")),
                  qPrintable(*screen->error()));
         QVERIFY(screen->error()->contains(QStringLiteral("locked")));
         locker.exec("ROLLBACK");

@@ -281,7 +281,7 @@ private slots:
         const GitHubRequest& put = f.server.requests().front();
         const QByteArray base64 = text.toUtf8().toBase64();
         QByteArray body =
-            "{\"message\":\"TAMBELIO : parkings/p1/parking.json\",\"branch\":\"main\","
+            "{\"message\":\"TAMBELIO\u00A0: parkings/p1/parking.json\",\"branch\":\"main\","
             "\"content\":\"" +
             base64 + '"';
         if (sha) {
@@ -496,9 +496,11 @@ private slots:
         QTest::addColumn<QString>("message");  // empty: no failure
         const QString refused = QStringLiteral("Jeton GitHub refusé (expiré ou incorrect).");
         const QString forbidden = QStringLiteral(
-            "Accès refusé : le jeton doit avoir « Contents : Read and write » sur ce dépôt.");
+            "Accès refusé\u00A0: le jeton doit avoir «\u00A0Contents\u00A0: Read and write\u00A0» "
+            "sur ce dépôt.");
         const QString unknown = QStringLiteral(
-            "Dépôt introuvable : vérifiez « propriétaire/dépôt » et l'accès du jeton.");
+            "Dépôt introuvable\u00A0: vérifiez «\u00A0propriétaire/dépôt\u00A0» et l'accès du "
+            "jeton.");
         for (const char* op : {"check", "read", "list", "write"}) {
             const QString operation = QString::fromLatin1(op);
             const bool reading = operation == "read" || operation == "list";
@@ -553,10 +555,10 @@ private slots:
         QTest::addColumn<std::optional<bool>>("push");
         QTest::addColumn<QString>("message");
         QTest::newRow("may write") << std::optional<bool>(true) << QString();
-        QTest::newRow("read only")
-            << std::optional<bool>(false)
-            << QStringLiteral(
-                   "Le jeton peut lire mais pas écrire : activez « Contents : Read and write ».");
+        QTest::newRow("read only") << std::optional<bool>(false)
+                                   << QStringLiteral(
+                                          "Le jeton peut lire mais pas écrire\u00A0: activez "
+                                          "«\u00A0Contents\u00A0: Read and write\u00A0».");
         QTest::newRow("no permissions member") << std::optional<bool>() << QString();
     }
 

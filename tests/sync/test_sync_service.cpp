@@ -221,9 +221,10 @@ private slots:
         Installation a(f.server, "2025-03-14T18:00:00.000", QStringLiteral("deva0001"));
         QCOMPARE(a.sync->state(), SyncState::off);
         f.server.setPushPermission(false);
-        QCOMPARE(run(a.sync->saveConfig(SyncConfig{kRepo, kToken})),
-                 std::optional(QStringLiteral("Le jeton peut lire mais pas écrire : activez « "
-                                              "Contents : Read and write ».")));
+        QCOMPARE(
+            run(a.sync->saveConfig(SyncConfig{kRepo, kToken})),
+            std::optional(QStringLiteral("Le jeton peut lire mais pas écrire\u00A0: activez «\u00A0"
+                                         "Contents\u00A0: Read and write\u00A0».")));
         QVERIFY(!a.sync->config());
         QCOMPARE(a.sync->state(), SyncState::off);
         QCOMPARE(run(a.sync->saveConfig(SyncConfig{kRepo, QStringLiteral("x").repeated(25)})),

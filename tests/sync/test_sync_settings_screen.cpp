@@ -29,7 +29,7 @@ namespace {
 const QString kRepo = QStringLiteral("owner/tambelio-data");
 const QString kToken = QStringLiteral("github_pat_0123456789abcdefghij");
 const QString kLocalRefusal =
-    QStringLiteral("Indiquez « propriétaire/dépôt » et un jeton GitHub complet.");
+    QStringLiteral("Indiquez «\u00A0propriétaire/dépôt\u00A0» et un jeton GitHub complet.");
 const QString kSuccess = QStringLiteral("Connexion réussie, données publiées.");
 
 // An installation with one parking, its sync service reaching `server`, and the sync
@@ -153,7 +153,9 @@ private slots:
                                        << "Jeton GitHub refusé (expiré ou incorrect)." << true;
         QTest::newRow("repository missing")
             << kRepo << kToken << "owner/other" << kToken
-            << "Dépôt introuvable : vérifiez « propriétaire/dépôt » et l'accès du jeton." << true;
+            << "Dépôt introuvable\u00A0: vérifiez «\u00A0propriétaire/dépôt\u00A0» et l'accès du "
+               "jeton."
+            << true;
     }
     void fieldsAreCheckedThenTested() {
         QFETCH(QString, serverRepo);
@@ -180,7 +182,7 @@ private slots:
             QCOMPARE(page.storedRepo(), std::optional(typedRepo.trimmed()));
             QCOMPARE(page.app->sync->config()->token, typedToken.trimmed());
             QVERIFY(page.published());
-            QCOMPARE(page.status(), QStringLiteral("Dernière synchronisation : à l'instant"));
+            QCOMPARE(page.status(), QStringLiteral("Dernière synchronisation\u00A0: à l'instant"));
             QVERIFY(page.disableButton()->isVisible());
         } else {
             QVERIFY(!page.storedRepo().has_value());
@@ -212,13 +214,13 @@ private slots:
         QVERIFY(!page.screen->isSuccess());
         QCOMPARE(page.storedRepo(), std::optional(kRepo));
         QCOMPARE(page.status(),
-                 QStringLiteral("Dernière synchronisation : jamais synchronisé\n") + error);
+                 QStringLiteral("Dernière synchronisation\u00A0: jamais synchronisé\n") + error);
         QVERIFY(page.disableButton()->isVisible());
 
         // The next push succeeds: the status line follows the service alone.
         page.server.setBeforeAnswer({});
         QCoro::waitFor(pushIgnoringFailure(page.app->controller->sync()));
-        QCOMPARE(page.status(), QStringLiteral("Dernière synchronisation : à l'instant"));
+        QCOMPARE(page.status(), QStringLiteral("Dernière synchronisation\u00A0: à l'instant"));
     }
 
     void busyWhileTestingAndEnterInTheTokenSaves() {
@@ -294,13 +296,13 @@ private slots:
         QCOMPARE(page.token()->displayText(), QString(kToken.size(), QChar(0x2022)));
         QVERIFY(!page.message()->isVisible());
         QVERIFY(page.disableButton()->isVisible());
-        QCOMPARE(page.status(), QStringLiteral("Dernière synchronisation : à l'instant"));
+        QCOMPARE(page.status(), QStringLiteral("Dernière synchronisation\u00A0: à l'instant"));
 
         // Later, by the page's clock.
         page.app->clock.advance(std::chrono::minutes(5));
         page.close();
         page.open();
-        QCOMPARE(page.status(), QStringLiteral("Dernière synchronisation : il y a 5 min"));
+        QCOMPARE(page.status(), QStringLiteral("Dernière synchronisation\u00A0: il y a 5 min"));
     }
 
     void anUnreadableTokenIsAskedAgain() {

@@ -291,7 +291,8 @@ private slots:
         } catch (const TambelioError& e) {
             message = e.message();
         }
-        QVERIFY(message.startsWith(QStringLiteral("Impossible de protéger le jeton d'accès : ")));
+        QVERIFY(
+            message.startsWith(QStringLiteral("Impossible de protéger le jeton d'accès\u00A0: ")));
         QVERIFY(!message.contains(kToken));
         QVERIFY(!message.contains(kToken.left(12)));
         const ReadToken read = protector.unprotect(TokenProtector::marker() + kToken);
@@ -410,7 +411,7 @@ private slots:
         QCOMPARE(read.repo, QStringLiteral("awa/parkings"));
         QVERIFY(!read.reason.contains(kToken));
         QCOMPARE(unreadableTokenMessage(),
-                 QStringLiteral("Jeton illisible sur ce poste : saisissez-le à nouveau."));
+                 QStringLiteral("Jeton illisible sur ce poste\u00A0: saisissez-le à nouveau."));
     }
 
     void writingNothingDeletesBothKeysOnly() {

@@ -156,7 +156,7 @@ private slots:
             << false << QList<bool>{} << "Aucune imprimante choisie. Ouvrez Réglages › Imprimante.";
         QTest::newRow("permission refused")
             << true << QList<bool>{false}
-            << "Autorisation Bluetooth refusée. Autorisez « Appareils à proximité » pour "
+            << "Autorisation Bluetooth refusée. Autorisez «\u00A0Appareils à proximité\u00A0» pour "
                "TAMBELIO.";
         QTest::newRow("radio off") << true << QList<bool>{true, false}
                                    << "Le Bluetooth est désactivé. Activez-le puis réessayez.";
@@ -193,8 +193,9 @@ private slots:
         QElapsedTimer elapsed;
         elapsed.start();
         QCOMPARE(failureOf(f.printer->ensureConnected()),
-                 QStringLiteral("Impossible de joindre « POS-58 ». Vérifiez qu'elle est allumée "
-                                "et à moins de 10 m."));
+                 QStringLiteral(
+                     "Impossible de joindre «\u00A0POS-58\u00A0». Vérifiez qu'elle est allumée "
+                     "et à moins de 10 m."));
         // Two attempts, each followed by the pause (Qt's coarse timers may end 5 % early).
         QVERIFY2(elapsed.elapsed() >= 280, qPrintable(QString::number(elapsed.elapsed())));
         QCOMPARE(f.api->calls.count(QStringLiteral("connect printer:POS-58")), 2);
@@ -270,9 +271,10 @@ private slots:
         const BtDevice serial{QStringLiteral("COM7 (Bluetooth)"), QStringLiteral("com:COM7")};
         f.api->calls.clear();
         f.api->connects = {false, false};
-        QCOMPARE(failureOf(f.printer->select(serial)),
-                 QStringLiteral("Impossible de joindre « COM7 (Bluetooth) ». Vérifiez qu'elle "
-                                "est allumée et à moins de 10 m."));
+        QCOMPARE(
+            failureOf(f.printer->select(serial)),
+            QStringLiteral("Impossible de joindre «\u00A0COM7 (Bluetooth)\u00A0». Vérifiez qu'elle "
+                           "est allumée et à moins de 10 m."));
         QCOMPARE(f.settings.value(QStringLiteral("tambelio.printer.address")).toString(),
                  serial.address);
         QCOMPARE(f.settings.value(QStringLiteral("tambelio.printer.name")).toString(), serial.name);

@@ -40,11 +40,12 @@ constexpr int kArrivalMs = 30000;
 
 const QString kEmptyHint = QStringLiteral(
     "Aucune imprimante. Installez l'imprimante thermique dans Windows (pilote POS-58 / POS-80 "
-    "ou « Generic / Text Only »), ou appairez-la en Bluetooth dans Windows : elle apparaît "
+    "ou «\u00A0Generic / Text Only\u00A0»), ou appairez-la en Bluetooth dans Windows\u00A0: elle "
+    "apparaît "
     "alors comme port COM. Puis actualisez.");
 const QString kDisconnected = QStringLiteral("Déconnectée — reconnexion à la prochaine impression");
 const QString kUnreachable = QStringLiteral(
-    "Impossible de joindre « POS-58 ». Vérifiez qu'elle est allumée et à moins de 10 m.");
+    "Impossible de joindre «\u00A0POS-58\u00A0». Vérifiez qu'elle est allumée et à moins de 10 m.");
 const BtDevice kPos58{QStringLiteral("POS-58"), QStringLiteral("printer:POS-58")};
 const BtDevice kCom5{QStringLiteral("COM5 (Bluetooth)"), QStringLiteral("com:COM5")};
 
@@ -454,8 +455,8 @@ private slots:
         QTRY_VERIFY(!w.screen->isScanning());
         QVERIFY(w.shown(QStringLiteral("printer-error")));
         QCOMPARE(w.text(QStringLiteral("printer-error")),
-                 QStringLiteral("Autorisation Bluetooth refusée. Autorisez « Appareils à "
-                                "proximité » pour TAMBELIO."));
+                 QStringLiteral("Autorisation Bluetooth refusée. Autorisez «\u00A0Appareils à "
+                                "proximité\u00A0» pour TAMBELIO."));
         QVERIFY(!w.screen->devices());
         QVERIFY(!w.shown(QStringLiteral("printer-devices")));
 

@@ -447,8 +447,9 @@ private slots:
             << false << false;
         QTest::newRow("plate differs by letter case")
             << "TMB1|PGA-000001-C|11ab2345|2025-03-14T08:05"
-            << "Plaque différente !" << red << "PGA-000001-C" << QString() << motoPlate
-            << "Le QR indique « 11ab2345 ». Vérifiez le véhicule." << motoRows << false << false;
+            << "Plaque différente\u00A0!" << red << "PGA-000001-C" << QString() << motoPlate
+            << "Le QR indique «\u00A011ab2345\u00A0». Vérifiez le véhicule." << motoRows << false
+            << false;
         QTest::newRow("stay of another parking")
             << "PGA-000003-C"
             << "Au parking" << green << "PGA-000003-C" << QString() << "Sans plaque" << QString()

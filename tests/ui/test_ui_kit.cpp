@@ -406,7 +406,7 @@ private slots:
         const int columnBottom = frame.column()->height();
 
         MessageBar* bar = showMessage(page,
-                                      QStringLiteral("Ticket client non imprimé : Aucune "
+                                      QStringLiteral("Ticket client non imprimé\u00A0: Aucune "
                                                      "imprimante choisie. Ouvrez Réglages › "
                                                      "Imprimante."),
                                       MessageKind::failure);
