@@ -14,7 +14,12 @@
 #include "init_services.h"
 #include "ui/tambelio_theme.h"
 
+// The host finds this one symbol by name: exported explicitly, whatever the platform's default.
+#ifdef _WIN32
+#define TAMBELIO_APP_EXPORT extern "C" __declspec(dllexport)
+#else
 #define TAMBELIO_APP_EXPORT extern "C" __attribute__((visibility("default")))
+#endif
 
 using namespace tambelio;
 

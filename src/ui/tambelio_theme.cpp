@@ -320,7 +320,7 @@ QPushButton[variant="success"]:pressed { background: @successPressed; }
 QPushButton[variant="success"]:disabled { background: rgba(22, 163, 74, 0.45); color: rgba(255, 255, 255, 0.8); }
 QCheckBox { spacing: 10px; }
 QCheckBox::indicator { width: 18px; height: 18px; border-radius: 6px; border: 2px solid #9CA3AF; background: white; }
-QCheckBox::indicator:checked { background: #0E3A5B; border-color: #0E3A5B; image: url(:/assets/icons/check.svg); }
+QCheckBox::indicator:checked { background: #0E3A5B; border-color: #0E3A5B; image: url(:/assets/icons/check.png); }
 
 QLineEdit { min-height: 44px; padding: 0 12px; border-radius: 12px; background: @white; color: @ink;
             border: 1px solid @hairline; font-size: 15px; selection-background-color: #1B5E8C; }

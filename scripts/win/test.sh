@@ -1,0 +1,98 @@
+#!/usr/bin/env bash
+# The Windows program as an owner gets it, tried under Wine on a private X server: the installer
+# installs silently into Program Files with its shortcuts and uninstall entry; the installed
+# program starts, shows its window and creates its records in %APPDATA%\TAMBELIO; the uninstaller
+# removes the program and leaves the records and the exports.
+#
+# Usage: scripts/win/test.sh   (builds the program and the installer first when missing)
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+build=${TAMBELIO_WIN_BUILD:-$root/build-win}
+
+log() { printf '[wine %s] %s\n' "$(date +%H:%M:%S)" "$*"; }
+fail() { log "ÉCHEC : $*" >&2; exit 1; }
+
+missing=()
+for p in wine64 xvfb xauth x11-utils nsis sqlite3; do
+    dpkg-query -W -f='${db:Status-Status}' "$p" 2>/dev/null | grep -q installed || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+    log "installation : ${missing[*]}"
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${missing[@]}" > /dev/null
+fi
+
+version=$(sed -n 's/^project(TAMBELIO VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
+setup=$build/TAMBELIO-Setup-$version.exe
+"$root/scripts/win/package.sh" "$build"
+
+work=$(mktemp -d)
+export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+wine=/usr/lib/wine/wine64
+display=:$((100 + RANDOM % 400))
+Xvfb "$display" -screen 0 1366x768x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
+xvfb=$!
+cleanup() {
+    /usr/lib/wine/wineserver -k 2> /dev/null || true
+    kill "$xvfb" 2> /dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+export DISPLAY=$display
+
+log "préfixe Wine"
+"$wine" wineboot -i > "$work/wineboot.log" 2>&1
+/usr/lib/wine/wineserver -w
+drive=$WINEPREFIX/drive_c
+user=$(whoami)
+programs="$drive/Program Files/TAMBELIO"
+records="$drive/users/$user/AppData/Roaming/TAMBELIO"
+exports="$drive/users/$user/Documents/TAMBELIO"
+
+log "installation silencieuse : $(basename "$setup")"
+"$wine" "$setup" /S
+/usr/lib/wine/wineserver -w
+for f in tambelio.exe data/app.so platforms/qwindows.dll styles/qwindowsvistastyle.dll \
+    Qt6Core.dll Desinstaller.exe; do
+    [ -f "$programs/$f" ] || fail "$f absent de Program Files"
+done
+[ -f "$drive/ProgramData/Microsoft/Windows/Start Menu/Programs/TAMBELIO.lnk" ] ||
+    fail "raccourci du menu Démarrer absent"
+[ -f "$drive/users/Public/Desktop/TAMBELIO.lnk" ] || fail "raccourci du bureau absent"
+"$wine" reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\TAMBELIO' \
+    /v UninstallString 2> /dev/null | grep -q 'Desinstaller.exe' || fail "entrée de désinstallation absente"
+
+log "premier démarrage du programme installé"
+"$wine" "C:\\Program Files\\TAMBELIO\\tambelio.exe" > "$work/run.log" 2>&1 &
+for _ in $(seq 1 60); do
+    if [ -f "$records/tambelio.db" ] && xwininfo -root -tree 2> /dev/null | grep -q '"TAMBELIO"'; then
+        break
+    fi
+    sleep 1
+done
+xwininfo -root -tree | grep -q '"TAMBELIO"' || { cat "$work/run.log" >&2; fail "aucune fenêtre TAMBELIO"; }
+[ -f "$records/tambelio.db" ] || fail "base de données absente de %APPDATA%\\TAMBELIO"
+sleep 2
+tables=$(sqlite3 "file:$records/tambelio.db?mode=ro" '.tables')
+grep -q parking_sessions <<< "$tables" || fail "base sans table parking_sessions : $tables"
+if [ -n "${TAMBELIO_WIN_SCREENSHOT:-}" ]; then
+    xwd -root -display "$display" -out "$TAMBELIO_WIN_SCREENSHOT.xwd" 2> /dev/null || true
+fi
+/usr/lib/wine/wineserver -k
+/usr/lib/wine/wineserver -w
+
+log "désinstallation silencieuse"
+mkdir -p "$exports"
+echo "export" > "$exports/historique.pdf"
+"$wine" "C:\\Program Files\\TAMBELIO\\Desinstaller.exe" /S
+/usr/lib/wine/wineserver -w
+for _ in $(seq 1 30); do
+    [ -f "$programs/tambelio.exe" ] || break
+    sleep 1
+done
+[ ! -e "$programs/tambelio.exe" ] || fail "le programme est resté après la désinstallation"
+[ ! -e "$programs" ] || fail "dossier du programme resté : $(ls -A "$programs")"
+[ ! -e "$drive/users/Public/Desktop/TAMBELIO.lnk" ] || fail "raccourci du bureau resté"
+[ -f "$records/tambelio.db" ] || fail "la désinstallation a supprimé les données"
+[ -f "$exports/historique.pdf" ] || fail "la désinstallation a supprimé les exports"
+log "réussi : installation, démarrage, désinstallation (données et exports gardés)"
