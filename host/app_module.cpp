@@ -1,6 +1,7 @@
 #include "app_module.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QLibrary>
 #include <QUtf8StringView>
 #include <QWidget>
@@ -30,7 +31,22 @@ std::vector<std::string> entryArguments(int argc, char** argv) {
 }
 
 QString appModulePath(const QString& programDirectory) {
-    return QDir(programDirectory).filePath(QStringLiteral("data/app.so"));
+    const QString beside = QDir(programDirectory).filePath(QStringLiteral("data/app.so"));
+    if (QFileInfo::exists(beside)) {
+        return beside;
+    }
+    const QString installed = installedAppModulePath(programDirectory);
+    return !installed.isEmpty() && QFileInfo::exists(installed) ? installed : beside;
+}
+
+QString installedAppModulePath(const QString& programDirectory) {
+#ifdef TAMBELIO_INSTALLED_MODULE
+    return QDir::cleanPath(
+        QDir(programDirectory).filePath(QStringLiteral(TAMBELIO_INSTALLED_MODULE)));
+#else
+    (void)programDirectory;
+    return QString();
+#endif
 }
 
 QWidget* startAppModule(const QString& modulePath, const std::vector<std::string>& arguments,

@@ -72,13 +72,21 @@ for _ in $(seq 1 60); do
 done
 xwininfo -root -tree | grep -q '"TAMBELIO"' || { cat "$work/run.log" >&2; fail "aucune fenêtre TAMBELIO"; }
 [ -f "$records/tambelio.db" ] || fail "base de données absente de %APPDATA%\\TAMBELIO"
-sleep 2
-tables=$(sqlite3 "file:$records/tambelio.db?mode=ro" '.tables')
-grep -q parking_sessions <<< "$tables" || fail "base sans table parking_sessions : $tables"
-if [ -n "${TAMBELIO_WIN_SCREENSHOT:-}" ]; then
-    xwd -root -display "$display" -out "$TAMBELIO_WIN_SCREENSHOT.xwd" 2> /dev/null || true
-fi
 /usr/lib/wine/wineserver -k
+/usr/lib/wine/wineserver -w
+
+# The wizard, the sign-in, a printed entry: driven with the mouse and keyboard on an X server of
+# its own, by a test built for Linux (the same driver as the Linux desk tests).
+log "assistant, connexion et entrée imprimée (test_wine_desk)"
+desk_test=${TAMBELIO_WINE_DESK_TEST:-$root/build-test/tests/host/test_wine_desk}
+if [ -z "${TAMBELIO_WINE_DESK_TEST:-}" ]; then
+    cmake --build "$root/build-test" --target test_wine_desk > "$work/desk-build.log" 2>&1 ||
+        { cat "$work/desk-build.log" >&2; fail "test_wine_desk ne compile pas"; }
+fi
+TAMBELIO_WINE_PREFIX=$WINEPREFIX QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
+    LSAN_OPTIONS=suppressions=$root/tests/lsan.supp:print_suppressions=0 "$desk_test" ||
+    fail "test_wine_desk"
+/usr/lib/wine/wineserver -k 2> /dev/null || true
 /usr/lib/wine/wineserver -w
 
 log "désinstallation silencieuse"

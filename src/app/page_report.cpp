@@ -14,6 +14,7 @@
 #include "ui/page.h"
 #include "ui/page_navigator.h"
 #include "ui/pressable_scale.h"
+#include "ui/tappable_frame.h"
 
 namespace tambelio {
 
@@ -64,7 +65,8 @@ QString frontPageName(const QWidget* window) {
 
 bool isAction(const QWidget* widget) {
     return qobject_cast<const QAbstractButton*>(widget) || qobject_cast<const QLineEdit*>(widget) ||
-           qobject_cast<const PressableScale*>(widget);
+           qobject_cast<const PressableScale*>(widget) ||
+           dynamic_cast<const TappableFrame*>(widget) != nullptr;
 }
 
 // "page <name>", then "<action> x y width height" in the screen's device pixels for each

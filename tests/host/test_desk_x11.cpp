@@ -6,12 +6,8 @@
 #include <SQLiteCpp/Database.h>
 
 #include <QDir>
-#include <QElapsedTimer>
-#include <QFile>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QtTest>
-#include <functional>
 #include <memory>
 
 #include "core/auth.h"
@@ -21,7 +17,7 @@
 #include "core/park_store.h"
 
 // Last: Xlib's macros.
-#include "x_server.h"
+#include "desk_driver.h"
 
 using namespace tambelio;
 using namespace tambelio::testing;
@@ -51,189 +47,33 @@ void seedDatabase(const QString& path) {
     sessions.save(stay);
 }
 
-// What the program reports: the page in front and its actions' places on the screen.
-struct Report {
-    QString page;
-    QMap<QString, QRect> actions;
-
-    // The first action whose name starts with `prefix`.
-    QString actionStarting(const QString& prefix) const {
-        for (auto it = actions.begin(); it != actions.end(); ++it) {
-            if (it.key().startsWith(prefix)) {
-                return it.key();
-            }
-        }
-        return {};
+// The Linux build on `desk`'s X server at `scale`, over a seeded data folder of its own.
+bool startProgram(Desk& desk, const QString& screen, const QString& scale, QString& error) {
+    if (!QDir(desk.folder()).mkpath(QStringLiteral("TAMBELIO"))) {
+        error = QStringLiteral("no data folder");
+        return false;
     }
-};
-
-// The page called `page`, or starting with it when it ends with '-' ("shell-" + user id).
-bool isPage(const Report& report, const QString& page) {
-    return report.page == page || (page.endsWith(u'-') && report.page.startsWith(page));
+    seedDatabase(desk.folder() + QStringLiteral("/TAMBELIO/tambelio.db"));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"QT_SCREEN_SCALE_FACTORS", "QT_ENABLE_HIGHDPI_SCALING",
+                             "QT_AUTO_SCREEN_SCALE_FACTOR", "QT_FONT_DPI", "QT_USE_PHYSICAL_DPI"}) {
+        env.remove(QString::fromLatin1(name));
+    }
+    env.insert(QStringLiteral("QT_SCALE_FACTOR"), scale);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), desk.folder());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), desk.folder());
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+               QStringLiteral("unix:path=") + desk.folder() + QStringLiteral("/no-bus"));
+    env.insert(QStringLiteral("TAMBELIO_PAGE_REPORT"), desk.reportPath());
+    return desk.start(screen,
+                      qEnvironmentVariable("TAMBELIO_BUILD_DIR") + QStringLiteral("/tambelio"), {},
+                      env, error);
 }
 
-Report readReport(const QString& path) {
-    Report report;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return report;
-    }
-    const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
-    for (const QString& line : lines) {
-        const QStringList parts = line.split(u' ');
-        if (parts.size() == 2 && parts[0] == u"page") {
-            report.page = parts[1];
-        } else if (parts.size() == 5) {
-            report.actions.insert(parts[0], QRect(parts[1].toInt(), parts[2].toInt(),
-                                                  parts[3].toInt(), parts[4].toInt()));
-        }
-    }
-    return report;
-}
-
-// The real program on its own X server and data folder.
-class Desk {
-public:
-    bool start(const QString& screen, const QString& scale, QString& error) {
-        if (!m_home.isValid() || !QDir(m_home.path()).mkpath(QStringLiteral("TAMBELIO"))) {
-            error = QStringLiteral("no temporary folder");
-            return false;
-        }
-        seedDatabase(m_home.filePath(QStringLiteral("TAMBELIO/tambelio.db")));
-        if (!m_x.start(screen, error)) {
-            return false;
-        }
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char* name :
-             {"QT_SCREEN_SCALE_FACTORS", "QT_ENABLE_HIGHDPI_SCALING", "QT_AUTO_SCREEN_SCALE_FACTOR",
-              "QT_FONT_DPI", "QT_USE_PHYSICAL_DPI"}) {
-            env.remove(QString::fromLatin1(name));
-        }
-        env.insert(QStringLiteral("QT_SCALE_FACTOR"), scale);
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        env.insert(QStringLiteral("DISPLAY"), m_x.displayName());
-        env.insert(QStringLiteral("XDG_DATA_HOME"), m_home.path());
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home.path());
-        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
-                   QStringLiteral("unix:path=") + m_home.filePath(QStringLiteral("no-bus")));
-        env.insert(QStringLiteral("TAMBELIO_PAGE_REPORT"), reportPath());
-        m_program.setProcessEnvironment(env);
-        m_program.start(qEnvironmentVariable("TAMBELIO_BUILD_DIR") + QStringLiteral("/tambelio"));
-        if (!m_program.waitForStarted(10000)) {
-            error = m_program.errorString();
-            return false;
-        }
-        return true;
-    }
-
-    ~Desk() {
-        if (m_program.state() != QProcess::NotRunning) {
-            m_program.terminate();
-            if (!m_program.waitForFinished(10000)) {
-                m_program.kill();
-                m_program.waitForFinished(10000);
-            }
-        }
-        m_x.stop();
-    }
-
-    Display* display() const { return m_x.display(); }
-    QString reportPath() const { return m_home.filePath(QStringLiteral("page.txt")); }
-    QString stderrText() { return QString::fromLocal8Bit(m_program.readAllStandardError()); }
-
-    // The report once `wanted` holds for it; the last one read after `timeoutMs` otherwise.
-    Report waitFor(const std::function<bool(const Report&)>& wanted, int timeoutMs = 20000) {
-        QElapsedTimer clock;
-        clock.start();
-        Report report;
-        while (clock.elapsed() < timeoutMs && m_program.state() == QProcess::Running) {
-            report = readReport(reportPath());
-            if (wanted(report)) {
-                return report;
-            }
-            QTest::qWait(50);
-        }
-        return report;
-    }
-
-    // The page called `page` (or starting with it, for the shell) showing `action`.
-    Report waitForPage(const QString& page, const QString& action = {}) {
-        return waitFor([&](const Report& r) {
-            return isPage(r, page) && (action.isEmpty() || r.actions.contains(action));
-        });
-    }
-
-    // A click of the left button at the centre of `rect`, as a mouse does.
-    void click(const QRect& rect) {
-        const QPoint centre = rect.center();
-        XTestFakeMotionEvent(display(), 0, centre.x(), centre.y(), CurrentTime);
-        XSync(display(), False);
-        QTest::qWait(30);
-        XTestFakeButtonEvent(display(), 1, True, CurrentTime);
-        XSync(display(), False);
-        QTest::qWait(60);
-        XTestFakeButtonEvent(display(), 1, False, CurrentTime);
-        XSync(display(), False);
-    }
-
-    void press(KeySym key) {
-        const KeyCode code = XKeysymToKeycode(display(), key);
-        XTestFakeKeyEvent(display(), code, True, CurrentTime);
-        XSync(display(), False);
-        QTest::qWait(30);
-        XTestFakeKeyEvent(display(), code, False, CurrentTime);
-        XSync(display(), False);
-    }
-
-private:
-    QTemporaryDir m_home;
-    XServer m_x;
-    QProcess m_program;
-};
-
-QString describe(const Report& report) {
-    return QStringLiteral("page \"%1\" with %2").arg(report.page, report.actions.keys().join(u' '));
-}
-
-// Empty once a click on `action` of the page reported has brought up the page `opens` (a
-// prefix when it ends with '-'); what went wrong otherwise.
-QString clickOpens(Desk& desk, const Report& report, const QString& action, const QString& opens) {
-    if (!report.actions.contains(action)) {
-        return QStringLiteral("no %1 on ").arg(action) + describe(report);
-    }
-    desk.click(report.actions.value(action));
-    const Report opened = desk.waitForPage(opens);
-    if (!isPage(opened, opens)) {
-        return QStringLiteral("%1 did not open %2: ").arg(action, opens) + describe(opened) +
-               desk.stderrText();
-    }
-    return {};
-}
-
-// Signs Awa in with the mouse: her name, then her PIN on the pad. Empty once done.
 QString signIn(Desk& desk) {
-    const Report login = desk.waitForPage(QStringLiteral("login"), QStringLiteral("user-Awa"));
-    if (QString failure =
-            clickOpens(desk, login, QStringLiteral("user-Awa"), QStringLiteral("login"));
-        !failure.isEmpty()) {
-        return failure;
-    }
-    const Report pad = desk.waitForPage(QStringLiteral("login"), QStringLiteral("pin-4"));
-    for (const QChar digit : QStringLiteral("123")) {
-        const QString key = QStringLiteral("pin-") + digit;
-        if (!pad.actions.contains(key)) {
-            return QStringLiteral("no %1 on ").arg(key) + describe(pad);
-        }
-        desk.click(pad.actions.value(key));
-    }
-    return clickOpens(desk, pad, QStringLiteral("pin-4"), QStringLiteral("shell-"));
+    return signIn(desk, QStringLiteral("Awa"), QStringLiteral("1234"));
 }
-
-#define VERIFY_DONE(step)                                 \
-    do {                                                  \
-        const QString failure = (step);                   \
-        QVERIFY2(failure.isEmpty(), qPrintable(failure)); \
-    } while (false)
 
 }  // namespace
 
@@ -259,7 +99,7 @@ void DeskX11Test::clicksInTheHomePageOpenTheirPages() {
     Desk desk;
     QString error;
     // Room for the whole window at 200 %.
-    QVERIFY2(desk.start(QStringLiteral("2560x2048x24"), scale, error), qPrintable(error));
+    QVERIFY2(startProgram(desk, QStringLiteral("2560x2048x24"), scale, error), qPrintable(error));
     VERIFY_DONE(signIn(desk));
 
     const QString shell = QStringLiteral("shell-");
@@ -293,7 +133,7 @@ void DeskX11Test::clicksInTheHomePageOpenTheirPages() {
 void DeskX11Test::theWindowFitsASmallScreen() {
     Desk desk;
     QString error;
-    QVERIFY2(desk.start(QStringLiteral("1280x720x24"), QStringLiteral("1.5"), error),
+    QVERIFY2(startProgram(desk, QStringLiteral("1280x720x24"), QStringLiteral("1.5"), error),
              qPrintable(error));
     VERIFY_DONE(signIn(desk));
     const Report home = desk.waitForPage(QStringLiteral("shell-"), QStringLiteral("tab-home"));

@@ -159,6 +159,7 @@ private slots:
     void entryArguments();
     void appModulePath_data();
     void appModulePath();
+    void appModulePathInTheLibraryFolder();
 
     void startAppModuleFails_data();
     void startAppModuleFails();
@@ -314,6 +315,32 @@ void HostUnitsTest::appModulePath() {
     QFETCH(QString, programDirectory);
     QFETCH(QString, expected);
     QCOMPARE(tambelio::appModulePath(programDirectory), expected);
+}
+
+// A Linux package: the program in <root>/usr/bin, the module in the library folder, no
+// data/app.so; one beside the program still comes first, as in the build tree.
+void HostUnitsTest::appModulePathInTheLibraryFolder() {
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const QString bin = root.filePath(QStringLiteral("usr/bin"));
+    const QString installed = tambelio::installedAppModulePath(bin);
+    // Under the same root, outside the program's folder.
+    QVERIFY2(installed.startsWith(root.path() + u'/') && !installed.startsWith(bin + u'/'),
+             qPrintable(installed));
+    QVERIFY2(installed.endsWith(QStringLiteral("/tambelio/app.so")), qPrintable(installed));
+    QVERIFY(QDir().mkpath(bin));
+    QVERIFY(QDir().mkpath(QFileInfo(installed).path()));
+    QFile module(installed);
+    QVERIFY(module.open(QIODevice::WriteOnly));
+    module.close();
+
+    QCOMPARE(tambelio::appModulePath(bin), installed);
+
+    QVERIFY(QDir(bin).mkdir(QStringLiteral("data")));
+    QFile beside(bin + QStringLiteral("/data/app.so"));
+    QVERIFY(beside.open(QIODevice::WriteOnly));
+    beside.close();
+    QCOMPARE(tambelio::appModulePath(bin), bin + QStringLiteral("/data/app.so"));
 }
 
 void HostUnitsTest::startAppModuleFails_data() {
