@@ -13,6 +13,12 @@
 // is ru_maxrss from wait4. The five-year file is built once in DIR (default:
 // $TMPDIR/tambelio-bench), shared with bench_storage; a copy with an administrator and a guard
 // serves as the program's data folder (DIR/startup).
+//
+// With TAMBELIO_WINE_STAGE naming the Windows program's staged folder (scripts/win/build.sh:
+// build-win/stage), the Windows build is measured too, under Wine (/usr/lib/wine/wine64) in a
+// prefix of its own (DIR/startup/wine, made once) whose %APPDATA%\TAMBELIO holds the same file.
+// Wine needs an X server: run under xvfb-run with QT_QPA_PLATFORM=xcb, so that the Linux build
+// paints on the same server.
 #include <SQLiteCpp/Database.h>
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -56,7 +62,11 @@ struct Program {
     std::string widget;  // objectName whose first paint ends the run
     std::vector<double> seconds;
     std::vector<long> peakKiB;
+    std::vector<std::string> arguments;
+    std::vector<std::string> environment;  // added to the launcher's
 };
+
+constexpr char kWine[] = "/usr/lib/wine/wine64";
 
 struct Sample {
     double seconds = 0;
@@ -115,10 +125,16 @@ bool prepareDataFolder(const QString& dir) {
 }
 
 std::vector<std::string> childEnvironment(const Program& program) {
-    auto replaced = [](const std::string& entry) {
+    // The launcher's variables, less those set here or by the program's own environment.
+    auto replaced = [&program](const std::string& entry) {
         for (const char* name :
              {"XDG_DATA_HOME=", "XDG_CONFIG_HOME=", "TAMBELIO_QUIT_AFTER_PAINT="}) {
             if (entry.rfind(name, 0) == 0) {
+                return true;
+            }
+        }
+        for (const std::string& own : program.environment) {
+            if (entry.rfind(own.substr(0, own.find('=') + 1), 0) == 0) {
                 return true;
             }
         }
@@ -133,7 +149,8 @@ std::vector<std::string> childEnvironment(const Program& program) {
     env.push_back("XDG_DATA_HOME=" + g_dataHome);
     env.push_back("XDG_CONFIG_HOME=" + g_configHome);
     env.push_back("TAMBELIO_QUIT_AFTER_PAINT=" + program.widget);
-    if (std::getenv("QT_QPA_PLATFORM") == nullptr) {
+    env.insert(env.end(), program.environment.begin(), program.environment.end());
+    if (std::getenv("QT_QPA_PLATFORM") == nullptr && program.environment.empty()) {
         env.push_back("QT_QPA_PLATFORM=offscreen");
     }
     return env;
@@ -163,7 +180,11 @@ Sample launch(const Program& program) {
         envp.push_back(const_cast<char*>(e.c_str()));
     }
     envp.push_back(nullptr);
-    char* argv[] = {const_cast<char*>(program.path.c_str()), nullptr};
+    std::vector<char*> argv{const_cast<char*>(program.path.c_str())};
+    for (const std::string& argument : program.arguments) {
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    }
+    argv.push_back(nullptr);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -177,7 +198,7 @@ Sample launch(const Program& program) {
     const auto start = std::chrono::steady_clock::now();
     pid_t pid = 0;
     const int spawned =
-        posix_spawn(&pid, program.path.c_str(), &actions, nullptr, argv, envp.data());
+        posix_spawn(&pid, program.path.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     close(out[1]);
     if (spawned != 0) {
@@ -203,7 +224,12 @@ Sample launch(const Program& program) {
         if (n <= 0) {
             break;
         }
-        text.append(buffer, static_cast<std::size_t>(n));
+        // A Windows program's text mode ends lines with CR LF.
+        for (ssize_t i = 0; i < n; ++i) {
+            if (buffer[i] != '\r') {
+                text.push_back(buffer[i]);
+            }
+        }
         if (!painted &&
             (text.rfind(marker, 0) == 0 || text.find("\n" + marker) != std::string::npos)) {
             painted = true;
@@ -259,6 +285,51 @@ double median(std::vector<T> values) {
                                   : (static_cast<double>(values[mid - 1]) + values[mid]) / 2.0;
 }
 
+// DIR/startup/wine: a Wine prefix whose %APPDATA%\TAMBELIO is a copy of the Linux build's data
+// folder. Empty on success, else why.
+std::string prepareWinePrefix(const QString& dir, Program& wine) {
+    const QString prefix = dir + QStringLiteral("/startup/wine");
+    const std::string prefixEnv = "WINEPREFIX=" + prefix.toStdString();
+    if (!QFile::exists(prefix + QStringLiteral("/system.reg"))) {
+        std::fprintf(stderr, "Préfixe Wine %s…\n", qPrintable(prefix));
+        const std::string command =
+            prefixEnv + " WINEDEBUG=-all " + kWine +
+            " wineboot -i > /dev/null 2>&1 && WINEPREFIX=" + prefix.toStdString() +
+            " /usr/lib/wine/wineserver -w";
+        if (std::system(command.c_str()) != 0) {
+            return "wineboot failed";
+        }
+    }
+    const QDir users(prefix + QStringLiteral("/drive_c/users"));
+    QString user;
+    for (const QString& name : users.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (name != u"Public") {
+            user = name;
+        }
+    }
+    if (user.isEmpty()) {
+        return "no user in the prefix";
+    }
+    const QString folder = users.filePath(user) + QStringLiteral("/AppData/Roaming/TAMBELIO");
+    const QString source =
+        QString::fromStdString(g_dataHome) + QStringLiteral("/TAMBELIO/tambelio.db");
+    const QString target = folder + QStringLiteral("/tambelio.db");
+    QDir().mkpath(folder);
+    if (!QFile::exists(target) ||
+        QFileInfo(target).lastModified() < QFileInfo(source).lastModified()) {
+        for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+            QFile::remove(target + QLatin1String(suffix));
+        }
+        if (!QFile::copy(source, target)) {
+            return "copy to " + target.toStdString() + " failed";
+        }
+    }
+    // The Windows build has its own platform plug-in only.
+    wine.environment = {prefixEnv, "WINEDEBUG=-all",
+                        "WINEDLLOVERRIDES=mscoree,mshtml=", "QT_QPA_PLATFORM=windows"};
+    return {};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -298,18 +369,33 @@ int main(int argc, char** argv) {
     QDir().mkpath(QString::fromStdString(g_configHome));
 
     static Program bare{
-        "bare_window_20_buttons", TAMBELIO_BARE_WINDOW_PROGRAM, "bare-window", {}, {}};
-    static Program tambelio{"tambelio_sign_in_1M_stays", TAMBELIO_PROGRAM, "login", {}, {}};
+        "bare_window_20_buttons", TAMBELIO_BARE_WINDOW_PROGRAM, "bare-window", {}, {}, {}, {}};
+    static Program tambelio{"tambelio_sign_in_1M_stays", TAMBELIO_PROGRAM, "login", {}, {}, {}, {}};
+    static Program wine{
+        "tambelio_windows_under_wine_sign_in_1M_stays", kWine, "login", {}, {}, {}, {}};
+    std::vector<Program*> programs{&bare, &tambelio};
+    if (const QString stage = qEnvironmentVariable("TAMBELIO_WINE_STAGE"); !stage.isEmpty()) {
+        // Z: is the Unix root in every Wine prefix.
+        wine.arguments = {"Z:" + QDir(stage)
+                                     .absoluteFilePath(QStringLiteral("tambelio.exe"))
+                                     .replace(u'/', u'\\')
+                                     .toStdString()};
+        if (const std::string error = prepareWinePrefix(dir, wine); !error.empty()) {
+            std::fprintf(stderr, "Wine : %s\n", error.c_str());
+            return 1;
+        }
+        programs.push_back(&wine);
+    }
     // One start of each first: disk caches and font caches warm, and a broken set-up shows
     // here with its log.
-    for (Program* program : {&bare, &tambelio}) {
+    for (Program* program : programs) {
         const Sample warm = launch(*program);
         if (!warm.error.empty()) {
             std::fprintf(stderr, "%s : %s\n", program->label, warm.error.c_str());
             return 1;
         }
     }
-    for (Program* program : {&bare, &tambelio}) {
+    for (Program* program : programs) {
         benchmark::RegisterBenchmark((std::string("startup/") + program->label).c_str(), startUp,
                                      program)
             ->UseManualTime()
@@ -335,5 +421,11 @@ int main(int argc, char** argv) {
         std::min(bare.seconds.size(), tambelio.seconds.size()),
         static_cast<double>(g_launcherPeakKiB) / 1024, bareMs, bareMiB, appMs, appMiB,
         appMs / bareMs);
+    if (!wine.seconds.empty()) {
+        const double wineMs = median(wine.seconds) * 1000;
+        std::printf(
+            "  the Windows build under Wine %8.1f ms  %6.1f MiB  (%.2f × the Linux build)\n",
+            wineMs, median(wine.peakKiB) / 1024, wineMs / appMs);
+    }
     return 0;
 }

@@ -14,7 +14,7 @@ log() { printf '[wine %s] %s\n' "$(date +%H:%M:%S)" "$*"; }
 fail() { log "ÉCHEC : $*" >&2; exit 1; }
 
 missing=()
-for p in wine64 xvfb xauth x11-utils nsis sqlite3; do
+for p in wine64 xvfb xauth x11-utils nsis sqlite3 bc; do
     dpkg-query -W -f='${db:Status-Status}' "$p" 2>/dev/null | grep -q installed || missing+=("$p")
 done
 if [ ${#missing[@]} -gt 0 ]; then
@@ -50,8 +50,10 @@ records="$drive/users/$user/AppData/Roaming/TAMBELIO"
 exports="$drive/users/$user/Documents/TAMBELIO"
 
 log "installation silencieuse : $(basename "$setup")"
+started=$(date +%s.%N)
 "$wine" "$setup" /S
 /usr/lib/wine/wineserver -w
+log "installé en $(echo "$(date +%s.%N) - $started" | bc) s"
 for f in tambelio.exe data/app.so platforms/qwindows.dll styles/qwindowsvistastyle.dll \
     Qt6Core.dll Desinstaller.exe; do
     [ -f "$programs/$f" ] || fail "$f absent de Program Files"
