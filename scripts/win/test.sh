@@ -66,6 +66,7 @@ done
 
 log "premier démarrage du programme installé"
 "$wine" "C:\\Program Files\\TAMBELIO\\tambelio.exe" > "$work/run.log" 2>&1 &
+disown  # stopped below with the wineserver, without a word from the shell
 for _ in $(seq 1 60); do
     if [ -f "$records/tambelio.db" ] && xwininfo -root -tree 2> /dev/null | grep -q '"TAMBELIO"'; then
         break

@@ -154,6 +154,7 @@ private slots:
         VERIFY_DONE(signIn(desk, QStringLiteral("Awa"), QStringLiteral("1234")));
         const Report home =
             desk.waitForPage(QStringLiteral("shell-"), QStringLiteral("printer-choose"));
+        QTest::qWait(1000);  // the home screen's entrance, played out for the picture
         screenshot(desk, "wine-home");
 
         // The spooler's printers, the CUPS queue among them.
