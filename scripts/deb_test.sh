@@ -102,10 +102,8 @@ appstreamcli validate --no-net --strict "$pkgroot/usr/share/metainfo/$app_id.met
     fail "$app_id.metainfo.xml invalide"
 grep -q "<release version=\"$version\"" "$pkgroot/usr/share/metainfo/$app_id.metainfo.xml" ||
     fail "métadonnées sans la version $version"
-for size in 512; do
-    file "$pkgroot/usr/share/icons/hicolor/${size}x$size/apps/tambelio.png" |
-        grep -q "PNG image data, $size x $size" || fail "icône ${size}x$size : pas un PNG de cette taille"
-done
+file "$pkgroot/usr/share/icons/hicolor/512x512/apps/tambelio.png" |
+    grep -q "PNG image data, 512 x 512" || fail "icône 512x512 : pas un PNG de cette taille"
 
 log "démarrage du programme décompressé"
 # Its own data and configuration folders; the module only in the library folder.
