@@ -81,9 +81,19 @@ xwininfo -root -tree | grep -q '"TAMBELIO"' || { cat "$work/run.log" >&2; fail "
 # The wizard, the sign-in, a printed entry: driven with the mouse and keyboard on an X server of
 # its own, by a test built for Linux (the same driver as the Linux desk tests).
 log "assistant, connexion et entrée imprimée (test_wine_desk)"
-desk_test=${TAMBELIO_WINE_DESK_TEST:-$root/build-test/tests/host/test_wine_desk}
+# Built in the test build when scripts/test.sh made one, else in a small Release folder of its own.
+desk_build=$root/build-test
+if [ ! -f "$desk_build/build.ninja" ]; then
+    desk_build=$root/build-wine-desk
+    "$root/scripts/deps.sh" > "$work/deps.log" 2>&1 || { cat "$work/deps.log" >&2; fail "deps.sh"; }
+    export CCACHE_BASEDIR=$root CCACHE_NOHASHDIR=1
+    cmake -S "$root" -B "$desk_build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAMBELIO_TESTS=ON \
+        -DTAMBELIO_BENCH=OFF > "$work/desk-configure.log" 2>&1 ||
+        { cat "$work/desk-configure.log" >&2; fail "configuration de test_wine_desk"; }
+fi
+desk_test=${TAMBELIO_WINE_DESK_TEST:-$desk_build/tests/host/test_wine_desk}
 if [ -z "${TAMBELIO_WINE_DESK_TEST:-}" ]; then
-    cmake --build "$root/build-test" --target test_wine_desk > "$work/desk-build.log" 2>&1 ||
+    cmake --build "$desk_build" --target test_wine_desk > "$work/desk-build.log" 2>&1 ||
         { cat "$work/desk-build.log" >&2; fail "test_wine_desk ne compile pas"; }
 fi
 TAMBELIO_WINE_PREFIX=$WINEPREFIX QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
