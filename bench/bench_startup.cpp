@@ -39,6 +39,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/auth.h"
@@ -125,34 +126,27 @@ bool prepareDataFolder(const QString& dir) {
 }
 
 std::vector<std::string> childEnvironment(const Program& program) {
-    // The launcher's variables, less those set here or by the program's own environment.
-    auto replaced = [&program](const std::string& entry) {
-        for (const char* name :
-             {"XDG_DATA_HOME=", "XDG_CONFIG_HOME=", "TAMBELIO_QUIT_AFTER_PAINT="}) {
-            if (entry.rfind(name, 0) == 0) {
-                return true;
-            }
-        }
-        for (const std::string& own : program.environment) {
-            if (entry.rfind(own.substr(0, own.find('=') + 1), 0) == 0) {
-                return true;
-            }
-        }
-        return false;
+    // Set here, over the launcher's own variables: the data folders, the widget to wait for, and
+    // the program's own variables.
+    std::vector<std::string> own{"XDG_DATA_HOME=" + g_dataHome, "XDG_CONFIG_HOME=" + g_configHome,
+                                 "TAMBELIO_QUIT_AFTER_PAINT=" + program.widget};
+    own.insert(own.end(), program.environment.begin(), program.environment.end());
+    auto nameOf = [](std::string_view entry) { return entry.substr(0, entry.find('=')); };
+    auto setHere = [&](std::string_view entry) {
+        return std::any_of(own.begin(), own.end(),
+                           [&](const std::string& mine) { return nameOf(mine) == nameOf(entry); });
     };
+    // Offscreen, unless the launcher or the program chose a platform.
+    if (std::getenv("QT_QPA_PLATFORM") == nullptr && !setHere("QT_QPA_PLATFORM=")) {
+        own.emplace_back("QT_QPA_PLATFORM=offscreen");
+    }
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; ++e) {
-        if (!replaced(*e)) {
+        if (!setHere(*e)) {
             env.emplace_back(*e);
         }
     }
-    env.push_back("XDG_DATA_HOME=" + g_dataHome);
-    env.push_back("XDG_CONFIG_HOME=" + g_configHome);
-    env.push_back("TAMBELIO_QUIT_AFTER_PAINT=" + program.widget);
-    env.insert(env.end(), program.environment.begin(), program.environment.end());
-    if (std::getenv("QT_QPA_PLATFORM") == nullptr && program.environment.empty()) {
-        env.push_back("QT_QPA_PLATFORM=offscreen");
-    }
+    env.insert(env.end(), own.begin(), own.end());
     return env;
 }
 

@@ -28,15 +28,7 @@ done
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}"
 export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
 
-"$root/scripts/deps.sh"
-missing=()
-for p in dpkg-dev appstream desktop-file-utils xvfb xauth file sqlite3; do
-    dpkg-query -W -f='${db:Status-Status}' "$p" 2>/dev/null | grep -q installed || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-    log "installation : ${missing[*]}"
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${missing[@]}" > /dev/null
-fi
+"$root/scripts/deps.sh" dpkg-dev appstream desktop-file-utils file
 
 version=$(sed -n 's/^project(TAMBELIO VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
 arch=$(dpkg --print-architecture)

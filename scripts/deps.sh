@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages TAMBELIO needs to build, run and test.
 # Idempotent: only missing packages are installed. Uses sudo when not root.
-# Options: --fuzz adds clang (for scripts/fuzz.sh).
+# Options: --fuzz adds clang (for scripts/fuzz.sh); other arguments are more packages to
+# install (the packaging scripts' own tools).
 set -euo pipefail
 
 packages=(
@@ -26,7 +27,8 @@ packages=(
 for arg in "$@"; do
   case "$arg" in
     --fuzz) packages+=(clang libclang-rt-14-dev) ;;
-    *) echo "deps.sh: option inconnue : $arg" >&2; exit 2 ;;
+    -*) echo "deps.sh: option inconnue : $arg" >&2; exit 2 ;;
+    *) packages+=("$arg") ;;
   esac
 done
 

@@ -12,10 +12,7 @@ stage=$build/stage
 
 log() { printf '[win %s] %s\n' "$(date +%H:%M:%S)" "$*"; }
 
-if ! command -v makensis > /dev/null; then
-    log "installation de nsis"
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -q nsis > /dev/null
-fi
+"$root/scripts/deps.sh" nsis
 [ -f "$stage/tambelio.exe" ] || "$root/scripts/win/build.sh"
 
 version=$(sed -n 's/^project(TAMBELIO VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")

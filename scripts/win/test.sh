@@ -13,14 +13,7 @@ build=${TAMBELIO_WIN_BUILD:-$root/build-win}
 log() { printf '[wine %s] %s\n' "$(date +%H:%M:%S)" "$*"; }
 fail() { log "ÉCHEC : $*" >&2; exit 1; }
 
-missing=()
-for p in wine64 xvfb xauth x11-utils nsis sqlite3 bc; do
-    dpkg-query -W -f='${db:Status-Status}' "$p" 2>/dev/null | grep -q installed || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-    log "installation : ${missing[*]}"
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${missing[@]}" > /dev/null
-fi
+"$root/scripts/deps.sh" wine64 x11-utils nsis bc
 
 version=$(sed -n 's/^project(TAMBELIO VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
 setup=$build/TAMBELIO-Setup-$version.exe
@@ -85,7 +78,6 @@ log "assistant, connexion et entrée imprimée (test_wine_desk)"
 desk_build=$root/build-test
 if [ ! -f "$desk_build/build.ninja" ]; then
     desk_build=$root/build-wine-desk
-    "$root/scripts/deps.sh" > "$work/deps.log" 2>&1 || { cat "$work/deps.log" >&2; fail "deps.sh"; }
     export CCACHE_BASEDIR=$root CCACHE_NOHASHDIR=1
     cmake -S "$root" -B "$desk_build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAMBELIO_TESTS=ON \
         -DTAMBELIO_BENCH=OFF > "$work/desk-configure.log" 2>&1 ||

@@ -82,14 +82,7 @@ struct Desk {
         QTest::qWait(50);
     }
 
-    QWidget* find(const QString& name) const {
-        for (QWidget* w : frame.findChildren<QWidget*>(name)) {
-            if (w->isVisible()) {
-                return w;
-            }
-        }
-        return nullptr;
-    }
+    QWidget* find(const QString& name) const { return visibleChild(&frame, name); }
     PageNavigator* navigator() const { return frame.findChild<PageNavigator*>(); }
 };
 

@@ -67,6 +67,18 @@ QStringList faults(const QString& text, const QList<Rule>& rules) {
     return out;
 }
 
+// Every rule broken by each of `texts`, one line each, without repeats.
+QStringList faultsIn(const QStringList& texts) {
+    QStringList found;
+    for (const QString& text : texts) {
+        for (const QString& fault : faults(text, typographyRules() + filledInRules())) {
+            found << QStringLiteral("\"%1\": %2").arg(text, fault);
+        }
+    }
+    found.removeDuplicates();
+    return found;
+}
+
 // Queries and placeholders are not French.
 bool isSql(const QString& text) {
     static const QRegularExpression sql(
@@ -228,14 +240,7 @@ struct Day {
         return app.controller->sessions()->save(s);
     }
 
-    QWidget* find(const QString& name) const {
-        for (QWidget* w : frame.findChildren<QWidget*>(name)) {
-            if (w->isVisible()) {
-                return w;
-            }
-        }
-        return nullptr;
-    }
+    QWidget* find(const QString& name) const { return visibleChild(&frame, name); }
     PageNavigator* navigator() const { return frame.findChild<PageNavigator*>(); }
     MainShell* shell() const { return frame.findChild<MainShell*>(); }
 
@@ -357,13 +362,7 @@ private slots:
         // The walk reached the filled-in figures.
         QVERIFY(day.shown.contains(QStringLiteral("1\u202F500 FCFA")));
         QVERIFY(!day.shown.filter(QStringLiteral("Votre service\u00A0: ")).isEmpty());
-        QStringList found;
-        for (const QString& text : day.shown) {
-            for (const QString& fault : faults(text, typographyRules() + filledInRules())) {
-                found << QStringLiteral("\"%1\": %2").arg(text, fault);
-            }
-        }
-        found.removeDuplicates();
+        const QStringList found = faultsIn(day.shown);
         QVERIFY2(found.isEmpty(), qPrintable(found.join(u'\n')));
     }
 
@@ -377,12 +376,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&frame));
         QStringList shown = textsUnder(&frame);
         QVERIFY(shown.size() > 5);
-        QStringList found;
-        for (const QString& text : shown) {
-            for (const QString& fault : faults(text, typographyRules() + filledInRules())) {
-                found << QStringLiteral("\"%1\": %2").arg(text, fault);
-            }
-        }
+        const QStringList found = faultsIn(shown);
         frame.setPage(nullptr);
         QVERIFY2(found.isEmpty(), qPrintable(found.join(u'\n')));
     }

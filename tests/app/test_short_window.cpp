@@ -89,15 +89,7 @@ struct ShortWindow {
         QVERIFY(QTest::qWaitForWindowExposed(&frame));
     }
 
-    QWidget* find(const QString& name) const {
-        // The widget shown, when a replaced one still waits for its deletion.
-        for (QWidget* w : frame.findChildren<QWidget*>(name)) {
-            if (w->isVisible()) {
-                return w;
-            }
-        }
-        return nullptr;
-    }
+    QWidget* find(const QString& name) const { return visibleChild(&frame, name); }
 
     // What the user sees in front: the open sheet or dialog, else the page on top.
     QWidget* front() const {

@@ -68,4 +68,15 @@ T* child(const QWidget* root, const QString& name) {
     return root->findChild<T*>(name);
 }
 
+// The widget called `name` under `root` that is shown (a replaced one may still wait for its
+// deletion), or null.
+inline QWidget* visibleChild(const QWidget* root, const QString& name) {
+    for (QWidget* w : root->findChildren<QWidget*>(name)) {
+        if (w->isVisible()) {
+            return w;
+        }
+    }
+    return nullptr;
+}
+
 }  // namespace tambelio::testing
