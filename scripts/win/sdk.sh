@@ -300,7 +300,10 @@ build_sqlitecpp() {
 build_libharu() {
     # No PNG (the app does not load PNG files into PDFs). Its install also drops README and
     # bindings at the prefix's root: install into the build folder, copy what a consumer needs.
+    # Debian's patches add an autotools include/hpdf_config.h (PNG on) that shadows the one CMake
+    # generates: the sources' own hpdf_conf.h includes it by a quoted path.
     local stage=$blddir/libharu/stage
+    rm -f "$srcdir/libharu/include/hpdf_config.h"
     install_prefix=$stage cmake_project libharu "$srcdir/libharu" \
         -DLIBHPDF_SHARED=ON -DLIBHPDF_STATIC=OFF -DLIBHPDF_EXAMPLES=OFF \
         -DCMAKE_DISABLE_FIND_PACKAGE_PNG=ON "${zlib_args[@]}"
