@@ -28,9 +28,10 @@ sdk=$("$root/scripts/win/sdk.sh" --print-path) || {
 }
 
 export CCACHE_BASEDIR=$root CCACHE_NOHASHDIR=1
+mkdir -p "$build"
 cmake -G Ninja -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$sdk/toolchain.cmake" -DTAMBELIO_TESTS=$tests -DTAMBELIO_BENCH=OFF \
-    > "$build.configure.log" 2>&1 || { cat "$build.configure.log" >&2; exit 1; }
+    > "$build/configure.log" 2>&1 || { cat "$build/configure.log" >&2; exit 1; }
 log "compilation ($build)"
 cmake --build "$build" -j "${JOBS:-$(nproc)}"
 

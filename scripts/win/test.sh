@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # The Windows program as an owner gets it, tried under Wine on a private X server: the installer
 # installs silently into Program Files with its shortcuts and uninstall entry; the installed
-# program starts, shows its window and creates its records in %APPDATA%\TAMBELIO; the uninstaller
-# removes the program and leaves the records and the exports.
+# program starts, shows its window and creates its records in %APPDATA%\TAMBELIO; it is used as a
+# person uses it (test_wine_desk: wizard, sign-in, spooler and COM port printing, the
+# synchronisation's token through DPAPI); the uninstaller removes the program and leaves the
+# records and the exports. Then the portable tests, cross-built, run under Wine.
 #
-# Usage: scripts/win/test.sh   (builds the program and the installer first when missing)
+# Usage: scripts/win/test.sh   (builds the program, its tests and the installer first)
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
@@ -17,13 +19,15 @@ fail() { log "ÉCHEC : $*" >&2; exit 1; }
 
 version=$(sed -n 's/^project(TAMBELIO VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
 setup=$build/TAMBELIO-Setup-$version.exe
+"$root/scripts/win/build.sh" --tests
 "$root/scripts/win/package.sh" "$build"
+sdk=$("$root/scripts/win/sdk.sh" --print-path)
 
 work=$(mktemp -d)
 export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 wine=/usr/lib/wine/wine64
 display=:$((100 + RANDOM % 400))
-Xvfb "$display" -screen 0 1366x768x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
+Xvfb "$display" -screen 0 1920x1200x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
 xvfb=$!
 cleanup() {
     /usr/lib/wine/wineserver -k 2> /dev/null || true
@@ -108,4 +112,29 @@ done
 [ ! -e "$drive/users/Public/Desktop/TAMBELIO.lnk" ] || fail "raccourci du bureau resté"
 [ -f "$records/tambelio.db" ] || fail "la désinstallation a supprimé les données"
 [ -f "$exports/historique.pdf" ] || fail "la désinstallation a supprimé les exports"
-log "réussi : installation, démarrage, désinstallation (données et exports gardés)"
+log "installation, démarrage, désinstallation : réussis (données et exports gardés)"
+
+# The portable tests, in real windows of Qt's Windows platform, with the SDK's DLLs and plug-ins.
+# Wine keeps the Unix QT_* variables from Windows programs: they go into the prefix's user
+# environment instead, once the installed program is gone. Each test program gets a Wine desktop
+# of its own (the foreground window is the desktop's), so that tests side by side each keep their
+# keyboard focus.
+log "tests portables sous Wine"
+started=$(date +%s)
+{
+    printf 'REGEDIT4\n\n[HKEY_CURRENT_USER\\Environment]\n'
+    printf '"QT_PLUGIN_PATH"="Z:%s/plugins"\n"QT_FORCE_STDERR_LOGGING"="1"\n' "$sdk"
+    programs_list=$(find "$build/tests" -name 'test_*.exe' -printf '%f\n' | sort)
+    printf '\n[HKEY_CURRENT_USER\\Software\\Wine\\Explorer\\Desktops]\n'
+    for program in $programs_list; do printf '"%s"="1920x1200"\n' "${program%.exe}"; done
+    for program in $programs_list; do
+        printf '\n[HKEY_CURRENT_USER\\Software\\Wine\\AppDefaults\\%s\\Explorer]\n' "$program"
+        printf '"Desktop"="%s"\n' "${program%.exe}"
+    done
+} > "$work/tests.reg"
+"$wine" regedit /S "Z:$work/tests.reg"
+/usr/lib/wine/wineserver -w
+WINEPATH="Z:$sdk/bin;Z:/usr/x86_64-w64-mingw32/lib" \
+    ctest --test-dir "$build" --output-on-failure -j "${JOBS:-$(nproc)}" ||
+    fail "tests portables sous Wine"
+log "tests portables réussis en $(($(date +%s) - started)) s"

@@ -4,6 +4,8 @@
 #include <execinfo.h>
 
 #include <cstdlib>
+#elif defined(_WIN32)
+#include "core/stack_trace_win32.h"
 #endif
 
 namespace tambelio {
@@ -35,6 +37,10 @@ QStringList currentStackTrace(int skipFrames) {
         frames << QString::fromLocal8Bit(symbols[i]);
     }
     std::free(symbols);
+#elif defined(_WIN32)
+    for (const std::string& frame : win32::stackFrames(1 + skipFrames)) {
+        frames << QString::fromStdString(frame);
+    }
 #else
     Q_UNUSED(skipFrames);
 #endif

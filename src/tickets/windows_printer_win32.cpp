@@ -98,6 +98,21 @@ SpoolerCondition printerCondition(const std::wstring& printerName) {
     return SpoolerCondition::ready;
 }
 
+namespace {
+
+// Binary transfer at the port's own speed and framing. Applying them again also puts a port that
+// an emulation maps onto a terminal (Wine) in raw mode: no echo, no line editing.
+void keepBinary(HANDLE port) {
+    DCB settings{};
+    settings.DCBlength = sizeof settings;
+    if (::GetCommState(port, &settings)) {
+        settings.fBinary = TRUE;
+        ::SetCommState(port, &settings);
+    }
+}
+
+}  // namespace
+
 std::vector<std::uint8_t> comExchange(const std::wstring& portName,
                                       const std::vector<std::uint8_t>& request,
                                       std::size_t answerSize, unsigned answerWaitMs) {
@@ -108,6 +123,7 @@ std::vector<std::uint8_t> comExchange(const std::wstring& portName,
     if (port == INVALID_HANDLE_VALUE || port == nullptr) {
         return answer;
     }
+    keepBinary(port);
     COMMTIMEOUTS saved{};
     const bool restore = ::GetCommTimeouts(port, &saved) != 0;
     // Each read returns when its bytes came or the wait is over; writes are bounded the same.
@@ -154,6 +170,7 @@ bool comWrite(const std::wstring& portName, const std::vector<std::uint8_t>& byt
     if (port == INVALID_HANDLE_VALUE || port == nullptr) {
         return false;
     }
+    keepBinary(port);
     std::vector<std::uint8_t> copy = bytes;
     DWORD written = 0;
     const BOOL ok =

@@ -146,7 +146,9 @@ const char* const kParkingText = R"({
 
 }  // namespace
 
-Q_DECLARE_METATYPE(ordered_json)
+// Documents go through the table as their compact text: a JSON value converts implicitly to any
+// type, which on Windows trips QDebug's printing test for the meta type.
+Q_DECLARE_METATYPE(std::string)
 
 class TestGitHubContents : public QObject {
     Q_OBJECT
@@ -241,28 +243,29 @@ private slots:
     }
 
     void putBody_data() {
-        QTest::addColumn<ordered_json>("document");
+        QTest::addColumn<std::string>("document");
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("existing");
         QTest::addColumn<QString>("branch");
-        QTest::newRow("new file") << parkingDocument() << QString::fromUtf8(kParkingText) << false
-                                  << QStringLiteral("main");
-        QTest::newRow("replacing a version") << parkingDocument() << QString::fromUtf8(kParkingText)
-                                             << true << QStringLiteral("main");
+        QTest::newRow("new file") << parkingDocument().dump() << QString::fromUtf8(kParkingText)
+                                  << false << QStringLiteral("main");
+        QTest::newRow("replacing a version")
+            << parkingDocument().dump() << QString::fromUtf8(kParkingText) << true
+            << QStringLiteral("main");
         QTest::newRow("empty object")
-            << ordered_json::object() << QStringLiteral("{}") << false << QStringLiteral("main");
+            << std::string("{}") << QStringLiteral("{}") << false << QStringLiteral("main");
         QTest::newRow("empty sessions")
-            << ordered_json::parse(R"({"parking":"p1","device":"d1","sessions":[]})")
+            << std::string(R"({"parking":"p1","device":"d1","sessions":[]})")
             << QStringLiteral(
                    "{\n \"parking\": \"p1\",\n \"device\": \"d1\",\n \"sessions\": []\n}")
             << false << QStringLiteral("main");
         QTest::newRow("another branch configured")
-            << ordered_json::parse(R"({"a":1})") << QStringLiteral("{\n \"a\": 1\n}") << false
+            << std::string(R"({"a":1})") << QStringLiteral("{\n \"a\": 1\n}") << false
             << QStringLiteral("autre");
     }
 
     void putBody() {
-        QFETCH(ordered_json, document);
+        QFETCH(std::string, document);
         QFETCH(QString, text);
         QFETCH(bool, existing);
         QFETCH(QString, branch);
@@ -274,7 +277,8 @@ private slots:
         }
         SyncConfig config = f.config();
         config.branch = branch;
-        const auto written = run(f.client(config)->writeJson(kParkingPath, document, sha));
+        const auto written =
+            run(f.client(config)->writeJson(kParkingPath, ordered_json::parse(document), sha));
         QVERIFY(!written.failure);
 
         QCOMPARE(f.server.requests().size(), 1);
