@@ -40,5 +40,5 @@ TAMBELIO_DEB_BUILD="$release" "$root/scripts/deb_test.sh"
 if sdk=$("$root/scripts/win/sdk.sh" --print-path); then
     "$root/scripts/win/test.sh"
 else
-    echo "Paquet Windows non construit : pas de SDK Windows ($sdk) ; le construire une fois avec scripts/win/sdk.sh (environ 1 h sur 2 cœurs), puis scripts/win/package.sh."
+    echo "Paquet Windows non construit : pas de SDK Windows ($sdk) ; le construire une fois avec scripts/win/sdk.sh (environ 15 min), puis scripts/win/package.sh."
 fi

@@ -104,7 +104,9 @@ SettingsScreen::SettingsScreen(AppController& controller, QWidget* parent)
 QString SettingsScreen::syncSubtitle() const {
     const SyncPort& sync = m_controller.sync();
     if (sync.state() == SyncState::off) {
-        return QStringLiteral("Non configurée");
+        return sync.storedConfig().status == StoredSyncConfig::Status::tokenUnreadable
+                   ? unreadableTokenNotice()
+                   : QStringLiteral("Non configurée");
     }
     return QStringLiteral("Dernière\u00A0: ") + ago(sync.lastSync(), m_controller.clock()());
 }

@@ -35,10 +35,18 @@ SyncIndicator::SyncIndicator(SyncPort& sync, QWidget* parent) : QLabel(parent), 
 void SyncIndicator::showState() {
     const SyncState state = m_sync.state();
     m_pulse.stop();
-    setVisible(state != SyncState::off);
+    // A token this computer cannot open switches the synchronisation off: the owner must hear
+    // of it here, not only on the synchronisation page.
+    const bool unreadable =
+        state == SyncState::off &&
+        m_sync.storedConfig().status == StoredSyncConfig::Status::tokenUnreadable;
+    setVisible(state != SyncState::off || unreadable);
     char16_t icon = icons::kCloudDone;
     m_color = QColor::fromRgb(colors::kSyncDone);
-    if (state == SyncState::syncing) {
+    if (unreadable) {
+        icon = icons::kCloudOff;
+        m_color = QColor::fromRgb(colors::kSyncError);
+    } else if (state == SyncState::syncing) {
         icon = icons::kCloudSync;
         m_color = QColor::fromRgb(colors::kAmber);
     } else if (state == SyncState::error) {
@@ -46,7 +54,8 @@ void SyncIndicator::showState() {
         m_color = QColor::fromRgb(colors::kSyncError);
     }
     setText(glyph(icon));
-    setToolTip(m_sync.lastError().value_or(QStringLiteral("Synchronisé")));
+    setToolTip(unreadable ? unreadableTokenNotice()
+                          : m_sync.lastError().value_or(QStringLiteral("Synchronisé")));
     setAccessibleName(toolTip());
     paintAlpha(1.0);
     const int fade = anim::duration(kFadeMs);

@@ -37,6 +37,13 @@ void ParkStore::setMeta(const QString& key, const std::optional<QString>& value)
     upsert.exec();
 }
 
+void ParkStore::removeMetaStartingWith(const QString& prefix) {
+    SQLite::Statement remove(m_db, "DELETE FROM app_meta WHERE substr(key, 1, ?) = ?");
+    remove.bind(1, static_cast<int>(prefix.size()));
+    bindText(remove, 2, prefix);
+    remove.exec();
+}
+
 QString ParkStore::deviceId() {
     if (auto id = meta(kDeviceId)) {
         return *id;

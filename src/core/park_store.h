@@ -23,6 +23,8 @@ public:
     std::optional<QString> meta(const QString& key) const;
     // An absent value removes the key.
     void setMeta(const QString& key, const std::optional<QString>& value);
+    // Removes every key that starts with `prefix`.
+    void removeMetaStartingWith(const QString& prefix);
 
     // Created (8 characters) on the first read, then never changed.
     QString deviceId();

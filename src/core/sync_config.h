@@ -16,6 +16,11 @@ struct SyncConfig {
     bool isValid() const;
 };
 
+// Said where the owner looks (home, settings) when the stored token cannot be opened here.
+inline QString unreadableTokenNotice() {
+    return QStringLiteral("Jeton illisible\u00A0: saisissez-le à nouveau");
+}
+
 // What the metadata hold about the synchronisation.
 struct StoredSyncConfig {
     enum class Status {

@@ -6,6 +6,7 @@
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QScopeGuard>
+#include <QTimer>
 #include <QUrl>
 #include <string>
 #include <utility>
@@ -176,16 +177,31 @@ QCoro::Task<GitHubContents::Answer> GitHubContents::send(
     };
     QObject::connect(rawReply, &QNetworkReply::metaDataChanged, rawReply, refuseHuge);
     QObject::connect(rawReply, &QNetworkReply::readyRead, rawReply, refuseHuge);
+    // Given up only when nothing moves for the whole limit: each byte sent or received
+    // starts the wait again.
+    auto stalled = std::make_shared<bool>(false);
+    auto* silence = new QTimer(rawReply);
+    silence->setSingleShot(true);
+    silence->setInterval(limit);
+    QObject::connect(silence, &QTimer::timeout, rawReply, [reply = rawReply, stalled] {
+        *stalled = true;
+        reply->abort();
+    });
+    const auto moved = [silence](qint64, qint64) { silence->start(); };
+    QObject::connect(rawReply, &QNetworkReply::uploadProgress, silence, moved);
+    QObject::connect(rawReply, &QNetworkReply::downloadProgress, silence, moved);
+    silence->start();
 
-    const bool finished = co_await qCoro(rawReply).waitForFinished(limit);
+    co_await qCoro(rawReply).waitForFinished();
     if (!reply) {
         throw GitHubTransportError(
             QStringLiteral("Requête vers GitHub abandonnée (%1).").arg(what));
     }
-    if (!finished) {
-        reply->abort();
-        throw GitHubTimeoutError(
-            QStringLiteral("GitHub n'a pas répondu en %1 ms (%2).").arg(limit.count()).arg(what));
+    silence->stop();
+    if (*stalled) {
+        throw GitHubTimeoutError(QStringLiteral("GitHub ne répond plus depuis %1 s (%2).")
+                                     .arg(limit.count() / 1000)
+                                     .arg(what));
     }
     if (*tooLarge) {
         throwMalformed(what, QStringLiteral("réponse de plus de %1 octets").arg(maxBytes));
@@ -281,6 +297,7 @@ QCoro::Task<QString> GitHubContents::writeJson(QString path, nlohmann::ordered_j
     Answer answer = co_await put(path, body(sha));
     if (answer.status == 409 || answer.status == 422) {
         const GitHubFile current = co_await readJson(path);
+        m_foundVanishedFile = m_foundVanishedFile || (sha && !current.sha);
         answer = co_await put(path, body(current.sha));
     }
     if (answer.status != 200 && answer.status != 201) {

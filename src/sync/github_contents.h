@@ -54,8 +54,9 @@ bool isSafeRepositoryName(const QString& name);
 // The French message for a status that GitHub refused a request with.
 QString gitHubStatusMessage(int status);
 
-// Bounds of one request: the time a GET or a PUT may take in all, and the size of an answer
-// that is still read (a larger one is refused as malformed).
+// Bounds of one request: how long a GET or a PUT may go without a byte moving either way (a big
+// file on a slow link takes as long as it needs while it moves), and the size of an answer that
+// is still read (a larger one is refused as malformed).
 struct GitHubLimits {
     std::chrono::milliseconds get{15000};
     std::chrono::milliseconds put{20000};
@@ -90,6 +91,9 @@ public:
     // the new version.
     QCoro::Task<QString> writeJson(QString path, nlohmann::ordered_json value,
                                    std::optional<QString> sha);
+    // True once a write found no file where the caller knew a version: the repository lost files
+    // behind this installation's back.
+    bool foundVanishedFile() const { return m_foundVanishedFile; }
     // Names of the folder's entries in GitHub's order; empty when the folder does not exist.
     QCoro::Task<QStringList> list(QString path);
     // Passes when the repository answers and the token may write to it.
@@ -114,6 +118,7 @@ private:
     QString m_apiBase;
     GitHubLimits m_limits;
     std::shared_ptr<QNetworkAccessManager> m_network;
+    bool m_foundVanishedFile = false;
 };
 
 }  // namespace tambelio

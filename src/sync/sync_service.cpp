@@ -1,6 +1,5 @@
 #include "sync/sync_service.h"
 
-#include <QCoroSignal>
 #include <QDebug>
 
 #include "core/error_hooks.h"
@@ -16,14 +15,27 @@ namespace tambelio {
 namespace {
 
 const QString kLastKey = QStringLiteral("sync_last");
+// The repository that the caches below describe.
+const QString kCacheRepoKey = QStringLiteral("sync_cache_repo");
+const QString kHashPrefix = QStringLiteral("sync_hash:");
+const QString kShaPrefix = QStringLiteral("sync_sha:");
+// When a file that is rewritten only now and then (the live figures) was last written.
+const QString kWrittenPrefix = QStringLiteral("sync_written:");
+
+// Unchanged live figures are written again after this long, so that the remote view, which
+// calls a device stale after 40 minutes, still sees it alive with the 10-minute timer's delay.
+constexpr std::chrono::minutes kHeartbeat{25};
 
 QString hashKey(const QString& path) {
-    return QStringLiteral("sync_hash:") + path;
+    return kHashPrefix + path;
 }
 
 QString shaKey(const QString& path) {
-    return QStringLiteral("sync_sha:") + path;
+    return kShaPrefix + path;
 }
+
+// The configuration changed while a push ran: it stops before its next write.
+class PushStopped : public std::exception {};
 
 }  // namespace
 
@@ -67,6 +79,7 @@ QCoro::Task<void> SyncService::saveConfig(std::optional<SyncConfig> config) {
         co_await github.check();
     }
     m_configs.write(config);
+    ++m_configGeneration;
     setState(config ? SyncState::idle : SyncState::off);
 }
 
@@ -83,7 +96,7 @@ QCoro::Task<void> SyncService::pushAll() {
         m_followUp = true;
         const int awaited = m_started + 1;
         while (m_ended < awaited) {
-            co_await qCoro(this, &SyncService::pushEnded);
+            co_await PushEnd{m_waiting};
         }
         if (m_lastFailure && m_lastFailure->first == awaited) {
             throw SyncException(m_lastFailure->second);
@@ -105,6 +118,12 @@ QCoro::Task<void> SyncService::pushAll() {
             }
         }
         ++m_ended;
+        // Each waiter once, from the event loop: a push that ends at once (nothing to write)
+        // may end again before any of them runs.
+        for (const std::coroutine_handle<> waiter : std::exchange(m_waiting, {})) {
+            QMetaObject::invokeMethod(
+                this, [waiter] { waiter.resume(); }, Qt::QueuedConnection);
+        }
         emit pushEnded();
     } while (m_followUp);
     m_pushing = false;
@@ -120,28 +139,31 @@ QCoro::Task<void> SyncService::pushOnce() {
     }
     m_lastError.reset();
     setState(SyncState::syncing);
+    const int generation = m_configGeneration;
     try {
         GitHubContents github(*configuration, m_options.apiBase, m_options.limits);
-        const QString device = m_store.deviceId();
+        if (m_store.meta(kCacheRepoKey) != configuration->repo) {
+            // What was written to another repository says nothing of this one.
+            forgetCaches();
+            m_store.setMeta(kCacheRepoKey, configuration->repo);
+        }
         const LocalDateTime start = m_clock();
-        for (const Parking& parking : m_store.parkings()) {
-            co_await writeChecked(github, parkingFilePath(parking.id), parkingDocument(parking),
-                                  false);
-            const ParkSessionStore sessions(m_store.database(), parking, device,
-                                            QStringLiteral("A"), std::nullopt);
-            for (const YearMonth month : monthsToSend(start)) {
-                co_await writeChecked(
-                    github, monthFilePath(parking.id, device, month),
-                    monthDocument(parking.id, device, sessions.monthRows(month.year, month.month)),
-                    false);
-            }
-            co_await writeChecked(github, etatFilePath(parking.id, device),
-                                  etatDocument(sessions.stats(start), start), true);
+        co_await publish(github, start, generation);
+        if (github.foundVanishedFile()) {
+            // The repository lost files behind this installation's back: any file the caches
+            // call up to date may be gone too.
+            forgetCaches();
+            co_await publish(github, start, generation);
         }
         m_lastSync = start;
         m_store.setMeta(kLastKey, start.toIsoString());
+    } catch (const PushStopped&) {
+        // Switched off or set up anew meanwhile: the state is what that change made it.
+        co_return;
     } catch (const SyncException& refused) {
         m_lastError = refused.message();
+    } catch (const GitHubTimeoutError&) {
+        m_lastError = timeoutMessage();
     } catch (const std::exception&) {
         m_lastError = offlineMessage();
     }
@@ -152,15 +174,60 @@ QCoro::Task<void> SyncService::pushOnce() {
     setState(SyncState::ok);
 }
 
-QCoro::Task<void> SyncService::writeChecked(GitHubContents& github, QString path, SyncJson document,
-                                            bool forced) {
-    const QString digest = contentDigest(document);
+QCoro::Task<void> SyncService::publish(GitHubContents& github, LocalDateTime start,
+                                       int generation) {
+    const QString device = m_store.deviceId();
+    for (const Parking& parking : m_store.parkings()) {
+        const SyncJson description = parkingDocument(parking);
+        co_await writeChecked(github, parkingFilePath(parking.id), description,
+                              contentDigest(description), false, generation);
+        const ParkSessionStore sessions(m_store.database(), parking, device, QStringLiteral("A"),
+                                        std::nullopt);
+        for (const YearMonth month : monthsToSend(start)) {
+            const SyncJson file =
+                monthDocument(parking.id, device, sessions.monthRows(month.year, month.month));
+            co_await writeChecked(github, monthFilePath(parking.id, device, month), file,
+                                  contentDigest(file), false, generation);
+        }
+        // The figures decide, not the time they were taken at.
+        const ParkingStats stats = sessions.stats(start);
+        const QString path = etatFilePath(parking.id, device);
+        const std::optional<LocalDateTime> written = [&]() -> std::optional<LocalDateTime> {
+            const std::optional<QString> text = m_store.meta(kWrittenPrefix + path);
+            return text ? LocalDateTime::parse(*text) : std::nullopt;
+        }();
+        const bool heartbeatDue = !written || *written > start || *written + kHeartbeat <= start;
+        const bool sent = co_await writeChecked(github, path, etatDocument(stats, start),
+                                                contentDigest(etatDocument(stats, LocalDateTime())),
+                                                heartbeatDue, generation);
+        if (sent) {
+            m_store.setMeta(kWrittenPrefix + path, start.toIsoString());
+        }
+    }
+}
+
+QCoro::Task<bool> SyncService::writeChecked(GitHubContents& github, QString path, SyncJson document,
+                                            QString digest, bool forced, int generation) {
     if (!forced && m_store.meta(hashKey(path)) == digest) {
-        co_return;
+        co_return false;
+    }
+    if (generation != m_configGeneration) {
+        throw PushStopped();
     }
     const QString sha = co_await github.writeJson(path, document, m_store.meta(shaKey(path)));
+    if (generation != m_configGeneration) {
+        // Written to the repository of the configuration that was replaced: not this one's.
+        throw PushStopped();
+    }
     m_store.setMeta(shaKey(path), sha);
     m_store.setMeta(hashKey(path), digest);
+    co_return true;
+}
+
+void SyncService::forgetCaches() {
+    for (const QString& prefix : {kHashPrefix, kShaPrefix, kWrittenPrefix}) {
+        m_store.removeMetaStartingWith(prefix);
+    }
 }
 
 QCoro::Task<std::vector<RemoteParking>> SyncService::fetchRemote() {

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QTimer>
 #include <chrono>
+#include <coroutine>
 #include <optional>
 #include <vector>
 
@@ -48,9 +49,13 @@ public:
     QCoro::Task<void> pushAll() override;
     QCoro::Task<std::vector<RemoteParking>> fetchRemote() override;
 
-    // The message of every push failure that is not GitHub's refusal.
+    // The message of every push failure that is neither GitHub's refusal nor its silence.
     static QString offlineMessage() {
         return QStringLiteral("Pas de connexion Internet (nouvel essai plus tard).");
+    }
+    // A push that stopped because nothing moved for the request's time limit.
+    static QString timeoutMessage() {
+        return QStringLiteral("GitHub ne répond pas (nouvel essai plus tard).");
     }
 
 signals:
@@ -58,9 +63,23 @@ signals:
     void pushEnded();
 
 private:
+    // Suspends a caller until the running push has ended.
+    struct PushEnd {
+        std::vector<std::coroutine_handle<>>& waiting;
+        bool await_ready() const noexcept { return false; }
+        void await_suspend(std::coroutine_handle<> caller) { waiting.push_back(caller); }
+        void await_resume() const noexcept {}
+    };
+
     QCoro::Task<void> pushOnce();
-    QCoro::Task<void> writeChecked(GitHubContents& github, QString path, SyncJson document,
-                                   bool forced);
+    // Writes every parking's files that changed; stops (PushStopped) once the configuration
+    // `generation` was replaced.
+    QCoro::Task<void> publish(GitHubContents& github, LocalDateTime start, int generation);
+    // Writes `document` unless the digest stored for `path` is `digest` and it is not forced.
+    // True when it was written.
+    QCoro::Task<bool> writeChecked(GitHubContents& github, QString path, SyncJson document,
+                                   QString digest, bool forced, int generation);
+    void forgetCaches();
     void setState(SyncState state);
 
     ParkStore& m_store;
@@ -72,7 +91,10 @@ private:
     std::optional<LocalDateTime> m_lastSync;
     QTimer m_pending;
     bool m_pushing = false;
+    // Counts the configurations saved: a push runs for the one it started with.
+    int m_configGeneration = 0;
     bool m_followUp = false;
+    std::vector<std::coroutine_handle<>> m_waiting;
     int m_started = 0;
     int m_ended = 0;
     // The message of each failed push by its number, for the callers waiting on it.

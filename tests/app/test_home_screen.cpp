@@ -19,6 +19,7 @@
 #include "support/gestures.h"
 #include "support/github_server.h"
 #include "support/page_window.h"
+#include "sync/sync_config_store.h"
 #include "tickets/printer_settings_screen.h"
 #include "tickets/ticket_qr.h"
 #include "tickets/ticket_scan_screen.h"
@@ -542,6 +543,7 @@ private slots:
 
         f.server.setDelay(0ms);
         f.server.setOutage(GitHubServer::Outage::serverError);
+        f.app.clock.advance(std::chrono::minutes(30));  // the live figures are due again
         QCoro::waitFor(pushIgnoringFailure(sync));
         QCOMPARE(sync.state(), SyncState::error);
         QVERIFY(sync.lastError().has_value());
@@ -549,6 +551,15 @@ private slots:
 
         QCoro::waitFor(sync.saveConfig(std::nullopt));
         QVERIFY(!indicator->isVisible());
+
+        // A token this computer cannot open: switched off, and said so.
+        f.app.data.store->setMeta(SyncConfigStore::repoKey(), kRepo);
+        f.app.data.store->setMeta(SyncConfigStore::tokenKey(), QStringLiteral("enc1:AAAA"));
+        sync.load();
+        QCOMPARE(sync.state(), SyncState::off);
+        QVERIFY(indicator->isVisible());
+        QCOMPARE(shown(), expected(icons::kCloudOff, colors::kSyncError, unreadableTokenNotice()));
+        QCOMPARE(indicator->accessibleName(), unreadableTokenNotice());
     }
 
     void scanPageClosedBumpsTheRevision() {

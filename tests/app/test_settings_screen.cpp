@@ -9,6 +9,7 @@
 #include "support/app_fixture.h"
 #include "support/app_look.h"
 #include "support/github_server.h"
+#include "sync/sync_config_store.h"
 #include "ui/menu_tile.h"
 #include "ui/overlay_dialog.h"
 #include "ui/page.h"
@@ -217,6 +218,12 @@ private slots:
         QCOMPARE(tile->subtitle(), QStringLiteral("Dernière\u00A0: à l'instant"));
         QCoro::waitFor(w.app.sync->saveConfig(std::nullopt));
         QCOMPARE(tile->subtitle(), QStringLiteral("Non configurée"));
+
+        // A stored token this computer cannot open is not "not configured".
+        w.app.data.store->setMeta(SyncConfigStore::repoKey(), kRepo);
+        w.app.data.store->setMeta(SyncConfigStore::tokenKey(), QStringLiteral("enc1:AAAA"));
+        w.app.sync->load();
+        QCOMPARE(tile->subtitle(), unreadableTokenNotice());
     }
 
     void sortirSignsOut_data() {

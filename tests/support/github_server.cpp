@@ -406,7 +406,29 @@ void GitHubServer::reply(QTcpSocket* socket, const Answer& answer, bool keepAliv
     head += "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\n";
     head += keepAlive ? "Connection: keep-alive\r\n" : "Connection: close\r\n";
     head += "\r\n";
-    socket->write(head + (cutAt ? answer.body.left(*cutAt) : answer.body));
+    const QByteArray bytes = head + (cutAt ? answer.body.left(*cutAt) : answer.body);
+    if (m_trickleBytes > 0 && !cutAt) {
+        // The head at once, then the body batch by batch; the connection is not read meanwhile
+        // (requests go one at a time).
+        socket->write(head);
+        auto* timer = new QTimer(socket);
+        auto rest = std::make_shared<QByteArray>(answer.body);
+        const qsizetype batch = m_trickleBytes;
+        connect(timer, &QTimer::timeout, socket, [socket, timer, rest, batch, keepAlive] {
+            socket->write(rest->left(batch));
+            socket->flush();
+            rest->remove(0, std::min(batch, rest->size()));
+            if (rest->isEmpty()) {
+                timer->deleteLater();
+                if (!keepAlive) {
+                    socket->disconnectFromHost();
+                }
+            }
+        });
+        timer->start(m_trickleInterval);
+        return;
+    }
+    socket->write(bytes);
     socket->flush();
     if (!keepAlive) {
         socket->disconnectFromHost();

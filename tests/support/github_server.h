@@ -72,6 +72,11 @@ public:
     void setLargeFileSize(qsizetype bytes) { m_largeFileSize = bytes; }
     // Time waited before each answer.
     void setDelay(std::chrono::milliseconds delay) { m_delay = delay; }
+    // Answers sent as a slow link carries them: `bytes` at a time, one batch every `interval`.
+    void setTrickle(qsizetype bytes, std::chrono::milliseconds interval) {
+        m_trickleBytes = bytes;
+        m_trickleInterval = interval;
+    }
     void setOutage(Outage outage) { m_outage = outage; }
     // Called before each request is served, once its token is accepted. It may change files,
     // as another device would meanwhile; a status it returns answers the request instead, with
@@ -108,6 +113,8 @@ private:
     QMap<QString, QByteArray> m_files;
     std::optional<bool> m_push = true;
     std::chrono::milliseconds m_delay{0};
+    qsizetype m_trickleBytes = 0;
+    std::chrono::milliseconds m_trickleInterval{0};
     qsizetype m_largeFileSize = 1024 * 1024;
     Outage m_outage = Outage::none;
     std::function<std::optional<int>(const GitHubRequest&)> m_beforeAnswer;

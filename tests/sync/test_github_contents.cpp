@@ -1,4 +1,5 @@
 #include <QCoroTask>
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
@@ -615,6 +616,27 @@ private slots:
         if (timesOut) {
             QCOMPARE(failure->kind, QStringLiteral("timeout"));
         }
+    }
+
+    // A big file on a slow link: much longer in all than the limit, never silent that long.
+    void slowLinkThatKeepsMovingArrives() {
+        Fixture f;
+        const QByteArray big = "{\"sessions\": [" + QByteArray(6000, ' ') + "]}";
+        f.server.setFile(kParkingPath, big);
+        f.server.setTrickle(400, 40ms);
+        const auto client = f.client(GitHubLimits{150ms, 150ms});
+        QElapsedTimer clock;
+        clock.start();
+        const auto read = run(client->readJson(kParkingPath));
+        QVERIFY2(!read.failure, qPrintable(read.failure ? read.failure->message : QString()));
+        QVERIFY(clock.elapsed() > 300);
+        QVERIFY((*read.value->value)["sessions"].empty());
+
+        // The same server falling silent for longer than the limit: a time-out, said as one.
+        f.server.setTrickle(400, 400ms);
+        const auto stalled = run(client->readJson(kParkingPath));
+        QVERIFY(stalled.failure);
+        QCOMPARE(stalled.failure->kind, QStringLiteral("timeout"));
     }
 
     void outage_data() {

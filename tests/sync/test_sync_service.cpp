@@ -117,11 +117,23 @@ private slots:
         }
         QVERIFY(!a.data.store->meta(QStringLiteral("sync_token"))->contains(kToken));
 
-        // Nothing changed: only the live figures are written again.
+        // Nothing changed: nothing written, not even the live figures' time...
         f.server.clearRequests();
         a.clock.advance(std::chrono::minutes(10));
         QVERIFY(!run(a.sync->pushAll()).has_value());
+        QCOMPARE(f.writtenPaths(), QStringList());
+        QCOMPARE(a.sync->state(), SyncState::ok);
+        QCOMPARE(a.sync->lastSync(), std::optional(at("2025-03-14T18:10:00.000")));
+        // ...until they are 25 minutes old: written again, so that the remote view, which calls
+        // a device stale after 40 minutes, still sees this one alive between two 10-minute timers.
+        a.clock.advance(std::chrono::minutes(14));
+        QVERIFY(!run(a.sync->pushAll()).has_value());
+        QCOMPARE(f.writtenPaths(), QStringList());
+        a.clock.advance(std::chrono::minutes(1));
+        QVERIFY(!run(a.sync->pushAll()).has_value());
         QCOMPARE(f.writtenPaths(), QStringList({base + "/deva0001/etat.json"}));
+        QCOMPARE(f.file(base + "/deva0001/etat.json")["synced_at"].get<std::string>(),
+                 std::string("2025-03-14T18:25:00.000"));
 
         // A new stay: its month file follows.
         f.server.clearRequests();
@@ -264,15 +276,14 @@ private slots:
             failure = co_await failureOf(sync.pushAll());
             done = true;
         };
+        QSignalSpy ended(a.sync.get(), &SyncService::pushEnded);
         auto t1 = start(*a.sync, first, done1);
         auto t2 = start(*a.sync, second, done2);
         auto t3 = start(*a.sync, third, done3);
         QTRY_VERIFY_WITH_TIMEOUT(done1 && done2 && done3, 10000);
         QVERIFY(!first && !second && !third);
-        // The running push and a single follow-up; never two requests at once.
-        QCOMPARE(f.writtenPaths().count(
-                     QStringLiteral("parkings/%1/deva0001/etat.json").arg(a.parking.id)),
-                 2);
+        // The running push and a single follow-up.
+        QCOMPARE(ended.count(), 2);
     }
 
     // The controller asks for a push after each change of stays, while the sync is on.
@@ -300,6 +311,68 @@ private slots:
         QCOMPARE(f.writtenPaths().count(
                      QStringLiteral("parkings/%1/deva0001/etat.json").arg(a.parking.id)),
                  1);
+    }
+
+    // Caches describe one repository: another one, or one that lost the files, gets them all.
+    void everyFileReachesANewOrEmptiedRepository() {
+        Fixture f;
+        Installation a(f.server, "2025-03-14T18:00:00.000", QStringLiteral("deva0001"));
+        a.configure();
+        QVERIFY(!run(a.sync->pushAll()).has_value());
+        const QString base = QStringLiteral("parkings/") + a.parking.id;
+        const QStringList all{base + "/parking.json", base + "/deva0001/2025-03.json",
+                              base + "/deva0001/etat.json"};
+
+        GitHubServer other{QStringLiteral("owner/autre-depot"), kToken.toLatin1()};
+        QVERIFY(other.start());
+        a.sync = testing::makeSyncService(*a.data.store, a.data.dir.path(), a.clock.clock(),
+                                          other.baseUrl());
+        a.sync->load();
+        QVERIFY(!run(a.sync->saveConfig(SyncConfig{QStringLiteral("owner/autre-depot"), kToken}))
+                     .has_value());
+        QVERIFY(!run(a.sync->pushAll()).has_value());
+        QStringList written = other.paths();
+        written.sort();
+        QStringList expected = all;
+        expected.sort();
+        QCOMPARE(written, expected);
+
+        // Every file deleted behind this installation's back: the next write finds out, and
+        // everything goes again.
+        for (const QString& path : all) {
+            other.removeFile(path);
+        }
+        a.enter("2025-03-14T18:05:00.000", 100);
+        QVERIFY(!run(a.sync->pushAll()).has_value());
+        for (const QString& path : all) {
+            QVERIFY2(other.file(path).has_value(), qPrintable(path));
+        }
+    }
+
+    // Switched off while a push runs: nothing more is written and the state stays off.
+    void switchingOffStopsTheRunningPush() {
+        Fixture f;
+        Installation a(f.server, "2025-03-14T18:00:00.000", QStringLiteral("deva0001"));
+        a.data.store->createParking(QStringLiteral("Marché"), at("2025-01-02T08:00:00.000"));
+        a.configure();
+        f.server.clearRequests();
+        f.server.setDelay(std::chrono::milliseconds(50));
+        bool ended = false;
+        std::optional<QString> failure;
+        auto push = [&]() -> QCoro::Task<void> {
+            failure = co_await failureOf(a.sync->pushAll());
+            ended = true;
+        }();
+        QTRY_VERIFY(!f.writtenPaths().isEmpty());
+        QVERIFY(!run(a.sync->saveConfig(std::nullopt)).has_value());
+        const qsizetype written = f.writtenPaths().size();
+        QTRY_VERIFY(ended);
+        QVERIFY(!failure);
+        QCOMPARE(a.sync->state(), SyncState::off);
+        QVERIFY(!a.sync->lastSync());
+        // The write on its way when the switch came is the last one.
+        QVERIFY(f.writtenPaths().size() <= written + 1);
+        QVERIFY(f.writtenPaths().size() < 6);
     }
 
     void scheduledPushWaitsForItsDelay() {
