@@ -1,6 +1,7 @@
 #include "sync/github_contents.h"
 
 #include <QCoroNetworkReply>
+#include <QDateTime>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -11,6 +12,7 @@
 #include <string>
 #include <utility>
 
+#include "core/text_format.h"
 #include "sync/sync_json.h"
 
 namespace tambelio {
@@ -76,6 +78,35 @@ QString textMember(const nlohmann::ordered_json& object, const char* name, const
     throw SyncException(gitHubStatusMessage(status));
 }
 
+// GitHub asks for at least a minute when a secondary limit gives no time.
+constexpr std::chrono::seconds kDefaultRateLimitWait{60};
+
+// How long GitHub asks to wait, when `status` is its rate limit's refusal.
+std::optional<std::chrono::seconds> rateLimitWait(const QNetworkReply& reply, int status,
+                                                  const QByteArray& body) {
+    const bool noneLeft = reply.rawHeader("x-ratelimit-remaining") == "0";
+    const bool named = body.toLower().contains("rate limit");
+    if (status != 429 && !(status == 403 && (noneLeft || named))) {
+        return std::nullopt;
+    }
+    bool ok = false;
+    const qint64 retryAfter = reply.rawHeader("retry-after").trimmed().toLongLong(&ok);
+    if (ok && retryAfter >= 0) {
+        return std::chrono::seconds(retryAfter);
+    }
+    const qint64 reset = reply.rawHeader("x-ratelimit-reset").trimmed().toLongLong(&ok);
+    if (ok && noneLeft) {
+        // Against the server's own clock when it gives it: this computer's may be off.
+        QDateTime serverNow =
+            QDateTime::fromString(QString::fromLatin1(reply.rawHeader("date")), Qt::RFC2822Date);
+        if (!serverNow.isValid()) {
+            serverNow = QDateTime::currentDateTimeUtc();
+        }
+        return std::chrono::seconds(std::max<qint64>(reset - serverNow.toSecsSinceEpoch(), 0));
+    }
+    return kDefaultRateLimitWait;
+}
+
 }  // namespace
 
 QString gitHubApiBase() {
@@ -84,6 +115,14 @@ QString gitHubApiBase() {
         base.chop(1);
     }
     return base.isEmpty() ? kDefaultApiBase : base;
+}
+
+GitHubRateLimited::GitHubRateLimited(std::chrono::seconds wait, const LocalDateTime& now)
+    : SyncException(rateLimitMessage(now + wait)), m_wait(wait) {
+}
+
+QString rateLimitMessage(const LocalDateTime& retryAt) {
+    return QStringLiteral("GitHub limite les envois\u00A0: nouvel essai à ") + formatTime(retryAt);
 }
 
 bool isSafeRepositoryName(const QString& name) {
@@ -220,6 +259,9 @@ QCoro::Task<GitHubContents::Answer> GitHubContents::send(
     if ((encoding.isEmpty() || encoding == "identity") && declared.isValid() &&
         declared.toLongLong() != body.size()) {
         throw GitHubTransportError(QStringLiteral("Réponse de GitHub interrompue (%1).").arg(what));
+    }
+    if (const auto wait = rateLimitWait(*reply, status.toInt(), body)) {
+        throw GitHubRateLimited(*wait, LocalDateTime::now());
     }
     co_return Answer{status.toInt(), body};
 }

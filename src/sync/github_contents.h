@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "core/errors.h"
+#include "core/local_date_time.h"
 #include "core/sync_config.h"
 
 class QNetworkAccessManager;
@@ -36,6 +37,20 @@ class GitHubMalformedReply : public GitHubTransportError {
 public:
     using GitHubTransportError::GitHubTransportError;
 };
+
+// GitHub refused for its rate limits (429, or 403 naming a rate limit or with no requests left):
+// nothing more may be sent before `wait` has passed. The message says when to try again.
+class GitHubRateLimited : public SyncException {
+public:
+    GitHubRateLimited(std::chrono::seconds wait, const LocalDateTime& now);
+    std::chrono::seconds wait() const { return m_wait; }
+
+private:
+    std::chrono::seconds m_wait;
+};
+
+// "GitHub limite les envois : nouvel essai à 14:32".
+QString rateLimitMessage(const LocalDateTime& retryAt);
 
 // A repository path or name that would not stay one URL segment each: nothing is sent.
 class GitHubPathError : public TambelioError {

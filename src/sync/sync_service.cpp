@@ -87,7 +87,15 @@ void SyncService::schedule() {
     if (m_state == SyncState::off) {
         return;
     }
-    m_pending.start(m_options.pushDelay);
+    m_pending.start(std::max(m_options.pushDelay, untilRetry()));
+}
+
+std::chrono::milliseconds SyncService::untilRetry() const {
+    if (!m_retryAt) {
+        return std::chrono::milliseconds(0);
+    }
+    return std::max(std::chrono::duration_cast<std::chrono::milliseconds>(*m_retryAt - m_clock()),
+                    std::chrono::milliseconds(0));
 }
 
 QCoro::Task<void> SyncService::pushAll() {
@@ -137,6 +145,14 @@ QCoro::Task<void> SyncService::pushOnce() {
     if (!configuration) {
         co_return;
     }
+    if (untilRetry().count() > 0) {
+        // GitHub asked to wait: nothing is sent before the time it gave, and the push then
+        // happens by itself.
+        m_lastError = rateLimitMessage(*m_retryAt);
+        m_pending.start(untilRetry());
+        setState(SyncState::error);
+        throw SyncException(*m_lastError);
+    }
     m_lastError.reset();
     setState(SyncState::syncing);
     const int generation = m_configGeneration;
@@ -160,6 +176,10 @@ QCoro::Task<void> SyncService::pushOnce() {
     } catch (const PushStopped&) {
         // Switched off or set up anew meanwhile: the state is what that change made it.
         co_return;
+    } catch (const GitHubRateLimited& limited) {
+        m_retryAt = m_clock() + limited.wait();
+        m_lastError = rateLimitMessage(*m_retryAt);
+        m_pending.start(std::max(untilRetry(), std::chrono::milliseconds(1000)));
     } catch (const SyncException& refused) {
         m_lastError = refused.message();
     } catch (const GitHubTimeoutError&) {

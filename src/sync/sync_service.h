@@ -80,6 +80,8 @@ private:
     QCoro::Task<bool> writeChecked(GitHubContents& github, QString path, SyncJson document,
                                    QString digest, bool forced, int generation);
     void forgetCaches();
+    // What is left of the wait GitHub asked for, by this service's clock.
+    std::chrono::milliseconds untilRetry() const;
     void setState(SyncState state);
 
     ParkStore& m_store;
@@ -90,6 +92,8 @@ private:
     std::optional<QString> m_lastError;
     std::optional<LocalDateTime> m_lastSync;
     QTimer m_pending;
+    // Nothing is sent before this time: GitHub's rate limit asked for it.
+    std::optional<LocalDateTime> m_retryAt;
     bool m_pushing = false;
     // Counts the configurations saved: a push runs for the one it started with.
     int m_configGeneration = 0;

@@ -31,6 +31,8 @@ QByteArray reasonOf(int status) {
             return "Unauthorized";
         case 403:
             return "Forbidden";
+        case 429:
+            return "Too Many Requests";
         case 404:
             return "Not Found";
         case 409:
@@ -213,6 +215,12 @@ void GitHubServer::serveNext(QTcpSocket* socket, const std::shared_ptr<Connectio
 GitHubServer::Answer GitHubServer::answer(const GitHubRequest& request) {
     if (request.header("authorization") != "Bearer " + m_token) {
         return {401, errorBody(QStringLiteral("Bad credentials"))};
+    }
+    if (m_rateLimitTimes > 0) {
+        --m_rateLimitTimes;
+        Answer refused = m_rateLimit;
+        refused.body = errorBody(m_rateLimitMessage);
+        return refused;
     }
     if (m_beforeAnswer) {
         if (const auto status = m_beforeAnswer(request)) {
@@ -403,6 +411,9 @@ void GitHubServer::reply(QTcpSocket* socket, const Answer& answer, bool keepAliv
     QByteArray head =
         "HTTP/1.1 " + QByteArray::number(answer.status) + ' ' + reasonOf(answer.status) + "\r\n";
     head += "Content-Type: application/json; charset=utf-8\r\n";
+    for (const auto& [name, value] : answer.headers) {
+        head += name + ": " + value + "\r\n";
+    }
     head += "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\n";
     head += keepAlive ? "Connection: keep-alive\r\n" : "Connection: close\r\n";
     head += "\r\n";

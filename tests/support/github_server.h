@@ -85,14 +85,27 @@ public:
         m_beforeAnswer = std::move(hook);
     }
 
+    // The next `times` requests are refused as GitHub's rate limits refuse: `status` (403 or
+    // 429), these headers (Retry-After, x-ratelimit-*) and a body with `message`.
+    void refuseForRateLimit(int status, QList<std::pair<QByteArray, QByteArray>> headers,
+                            QString message, int times = 1) {
+        m_rateLimit = Answer{status, {}, std::move(headers)};
+        m_rateLimitMessage = std::move(message);
+        m_rateLimitTimes = times;
+    }
+
     // Every request received, in order.
     const QList<GitHubRequest>& requests() const { return m_requests; }
     void clearRequests() { m_requests.clear(); }
 
 private:
     struct Answer {
-        int status = 200;
+        Answer(int status = 200, QByteArray body = {},
+               QList<std::pair<QByteArray, QByteArray>> headers = {})
+            : status(status), body(std::move(body)), headers(std::move(headers)) {}
+        int status;
         QByteArray body;
+        QList<std::pair<QByteArray, QByteArray>> headers;
     };
     struct Connection;
 
@@ -119,6 +132,9 @@ private:
     Outage m_outage = Outage::none;
     std::function<std::optional<int>(const GitHubRequest&)> m_beforeAnswer;
     QList<GitHubRequest> m_requests;
+    Answer m_rateLimit;
+    QString m_rateLimitMessage;
+    int m_rateLimitTimes = 0;
     int m_commits = 0;
 };
 

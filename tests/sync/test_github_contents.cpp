@@ -1,4 +1,5 @@
 #include <QCoroTask>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -616,6 +617,78 @@ private slots:
         if (timesOut) {
             QCOMPARE(failure->kind, QStringLiteral("timeout"));
         }
+    }
+
+    void rateLimitsAreToldApart_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("headers");  // "name: value" lines
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<int>("waitSeconds");  // -1: not a rate limit
+        const QByteArray date =
+            QDateTime::currentDateTimeUtc().toString(Qt::RFC2822Date).toLatin1();
+        const QByteArray reset =
+            QByteArray::number(QDateTime::currentDateTimeUtc().toSecsSinceEpoch() + 300);
+        QTest::newRow("429 with Retry-After")
+            << 429 << QByteArray("Retry-After: 120") << QStringLiteral("Too many requests") << 120;
+        QTest::newRow("403, no requests left until the reset")
+            << 403
+            << QByteArray("x-ratelimit-remaining: 0\nx-ratelimit-reset: " + reset +
+                          "\nDate: " + date)
+            << QStringLiteral("API rate limit exceeded for user ID 1.") << 300;
+        QTest::newRow("403, secondary limit without a time")
+            << 403 << QByteArray()
+            << QStringLiteral(
+                   "You have exceeded a secondary rate limit. Please wait a few minutes.")
+            << 60;
+        QTest::newRow("403, the token's rights") << 403 << QByteArray("x-ratelimit-remaining: 4000")
+                                                 << QStringLiteral(
+                                                        "Resource not accessible by "
+                                                        "personal access token")
+                                                 << -1;
+    }
+
+    void rateLimitsAreToldApart() {
+        QFETCH(int, status);
+        QFETCH(QByteArray, headers);
+        QFETCH(QString, body);
+        QFETCH(int, waitSeconds);
+        Fixture f;
+        QList<std::pair<QByteArray, QByteArray>> list;
+        for (const QByteArray& line : headers.split('\n')) {
+            if (!line.isEmpty()) {
+                const qsizetype colon = line.indexOf(':');
+                list.append({line.left(colon), line.mid(colon + 1).trimmed()});
+            }
+        }
+        f.server.refuseForRateLimit(status, list, body);
+        const auto client = f.client();
+        std::optional<std::chrono::seconds> wait;
+        QString message;
+        auto check = [](GitHubContents& client, std::optional<std::chrono::seconds>& wait,
+                        QString& message) -> QCoro::Task<void> {
+            try {
+                co_await client.check();
+            } catch (const GitHubRateLimited& limited) {
+                wait = limited.wait();
+                message = limited.message();
+            } catch (const SyncException& refused) {
+                message = refused.message();
+            }
+        };
+        QCoro::waitFor(check(*client, wait, message));
+        if (waitSeconds < 0) {
+            QVERIFY(!wait);
+            QCOMPARE(message, gitHubStatusMessage(403));
+            return;
+        }
+        QVERIFY(wait);
+        // The reset is read against the server's clock, to the second.
+        QVERIFY2(std::abs(wait->count() - waitSeconds) <= 2,
+                 qPrintable(QString::number(wait->count())));
+        QVERIFY2(
+            message.startsWith(QStringLiteral("GitHub limite les envois\u00A0: nouvel essai à ")),
+            qPrintable(message));
+        QVERIFY(!message.contains(QStringLiteral("Contents")));
     }
 
     // A big file on a slow link: much longer in all than the limit, never silent that long.

@@ -359,10 +359,13 @@ private slots:
         f.server.setDelay(std::chrono::milliseconds(50));
         bool ended = false;
         std::optional<QString> failure;
-        auto push = [&]() -> QCoro::Task<void> {
-            failure = co_await failureOf(a.sync->pushAll());
+        // The state goes in as parameters: a coroutine lambda's captures die with the lambda.
+        auto start = [](SyncService& sync, std::optional<QString>& failure,
+                        bool& ended) -> QCoro::Task<void> {
+            failure = co_await failureOf(sync.pushAll());
             ended = true;
-        }();
+        };
+        auto push = start(*a.sync, failure, ended);
         QTRY_VERIFY(!f.writtenPaths().isEmpty());
         QVERIFY(!run(a.sync->saveConfig(std::nullopt)).has_value());
         const qsizetype written = f.writtenPaths().size();
@@ -373,6 +376,32 @@ private slots:
         // The write on its way when the switch came is the last one.
         QVERIFY(f.writtenPaths().size() <= written + 1);
         QVERIFY(f.writtenPaths().size() < 6);
+    }
+
+    // GitHub's rate limit: said with its time, waited out without a request, then the push goes.
+    void aRateLimitIsWaitedOut() {
+        Fixture f;
+        Installation a(f.server, "2025-03-14T18:00:00.000", QStringLiteral("deva0001"));
+        a.configure();
+        f.server.clearRequests();
+        f.server.refuseForRateLimit(429, {{"Retry-After", "600"}}, QStringLiteral("Slow down"));
+        const QString message =
+            QStringLiteral("GitHub limite les envois\u00A0: nouvel essai à 18:10");
+        QCOMPARE(run(a.sync->pushAll()), std::optional(message));
+        QCOMPARE(a.sync->state(), SyncState::error);
+        QCOMPARE(a.sync->lastError(), std::optional(message));
+        QCOMPARE(f.server.requests().size(), 1);
+
+        a.clock.advance(std::chrono::minutes(9));
+        QCOMPARE(run(a.sync->pushAll()), std::optional(message));
+        QCOMPARE(f.server.requests().size(), 1);
+
+        a.clock.advance(std::chrono::minutes(1));
+        QVERIFY(!run(a.sync->pushAll()).has_value());
+        QCOMPARE(a.sync->state(), SyncState::ok);
+        QVERIFY(!a.sync->lastError());
+        QVERIFY(f.writtenPaths().contains(
+            QStringLiteral("parkings/%1/deva0001/etat.json").arg(a.parking.id)));
     }
 
     void scheduledPushWaitsForItsDelay() {
