@@ -42,8 +42,9 @@ public:
     virtual void schedule() = 0;
     // Publishes every parking; records its failure, then raises it.
     virtual QCoro::Task<void> pushAll() = 0;
-    // Every parking published to the repository, as the remote view shows them.
-    virtual QCoro::Task<std::vector<RemoteParking>> fetchRemote() = 0;
+    // Every parking published to the repository, as the remote view shows them. Once
+    // `requester` is destroyed, the request in flight is abandoned and no other is sent.
+    virtual QCoro::Task<std::vector<RemoteParking>> fetchRemote(QObject* requester = nullptr) = 0;
 
 signals:
     // Any change of state, last error or last push time.

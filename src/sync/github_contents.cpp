@@ -166,6 +166,19 @@ GitHubContents::GitHubContents(SyncConfig config, QString apiBase, GitHubLimits 
 
 GitHubContents::~GitHubContents() = default;
 
+void GitHubContents::stopWhenDestroyed(QObject* owner) {
+    // The manager may outlive this object (a reply's frame keeps it): it is held weakly.
+    const std::weak_ptr<QNetworkAccessManager> network = m_network;
+    QObject::connect(owner, &QObject::destroyed, m_network.get(), [network, stopped = m_stopped] {
+        *stopped = true;
+        if (const auto manager = network.lock()) {
+            for (QNetworkReply* reply : manager->findChildren<QNetworkReply*>()) {
+                reply->abort();
+            }
+        }
+    });
+}
+
 QString GitHubContents::repositoryUrl() const {
     const QStringList parts = m_config.repo.split(QLatin1Char('/'));
     if (parts.size() != 2) {
@@ -183,6 +196,9 @@ QString GitHubContents::contentsUrl(const QString& path) const {
 }
 
 QNetworkRequest GitHubContents::makeRequest(const QString& url) const {
+    if (*m_stopped) {
+        throw GitHubTransportError(QStringLiteral("Lecture abandonnée."));
+    }
     if (!isSendableToken(m_config.token)) {
         // GitHub would refuse it; sending it could split the header.
         throwRefusal(401);

@@ -14,6 +14,7 @@
 #include "core/sync_config.h"
 
 class QNetworkAccessManager;
+class QObject;
 class QNetworkReply;
 class QNetworkRequest;
 
@@ -99,6 +100,10 @@ public:
 
     const GitHubLimits& limits() const { return m_limits; }
 
+    // Once `owner` is destroyed, the request in flight is abandoned and every later one fails
+    // at once (GitHubTransportError): nobody is left to use the answers.
+    void stopWhenDestroyed(QObject* owner);
+
     // The file's decoded JSON and version; both empty when it does not exist.
     QCoro::Task<GitHubFile> readJson(QString path);
     // Writes `value` (indented) as the file at `path`, replacing version `sha` (none for a new
@@ -134,6 +139,7 @@ private:
     GitHubLimits m_limits;
     std::shared_ptr<QNetworkAccessManager> m_network;
     bool m_foundVanishedFile = false;
+    std::shared_ptr<bool> m_stopped = std::make_shared<bool>(false);
 };
 
 }  // namespace tambelio

@@ -127,7 +127,8 @@ void RemoteScreen::showEvent(QShowEvent* event) {
 }
 
 void RemoteScreen::refresh() {
-    if (isOff()) {
+    // A read under way answers the refresh too: a second one would only double the requests.
+    if (isOff() || m_reading) {
         return;
     }
     const int generation = ++m_generation;
@@ -142,7 +143,8 @@ QCoro::Task<void> RemoteScreen::read(int generation) {
     std::optional<std::vector<RemoteParking>> parkings;
     std::optional<QString> error;
     try {
-        parkings = co_await sync.fetchRemote();
+        // Leaving the view abandons the read.
+        parkings = co_await sync.fetchRemote(this);
     } catch (const std::exception& failure) {
         error = errorText(failure);
     }

@@ -250,12 +250,15 @@ void SyncService::forgetCaches() {
     }
 }
 
-QCoro::Task<std::vector<RemoteParking>> SyncService::fetchRemote() {
+QCoro::Task<std::vector<RemoteParking>> SyncService::fetchRemote(QObject* requester) {
     const std::optional<SyncConfig> configuration = config();
     if (!configuration) {
         throw SyncException(QStringLiteral("Synchronisation non configurée."));
     }
     GitHubContents github(*configuration, m_options.apiBase, m_options.limits);
+    if (requester != nullptr) {
+        github.stopWhenDestroyed(requester);
+    }
     co_return co_await readRemote(github, m_clock());
 }
 

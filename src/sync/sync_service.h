@@ -47,7 +47,7 @@ public:
     // Pushes never overlap: one asked for while another runs starts when it ends, and every
     // push asked for meanwhile is that same one.
     QCoro::Task<void> pushAll() override;
-    QCoro::Task<std::vector<RemoteParking>> fetchRemote() override;
+    QCoro::Task<std::vector<RemoteParking>> fetchRemote(QObject* requester = nullptr) override;
 
     // The message of every push failure that is neither GitHub's refusal nor its silence.
     static QString offlineMessage() {

@@ -368,33 +368,39 @@ private slots:
         QCOMPARE(strip->barColor(0), navy);
     }
 
-    void laterReadReplacesTheEarlierOne() {
+    // A refresh while a read runs is answered by that read: no second one, no more requests.
+    void aRefreshDuringAReadStartsNoOther() {
         Remote r;
         r.configure();
         r.publishGare();
         r.show();
         r.settle();
-        QCOMPARE(r.tile("remote-today"), 700);
         r.server.clearRequests();
-        // The first read waits long for its first answer; the second, a day later, does not.
-        r.server.setDelay(std::chrono::milliseconds(800));
+        r.server.setDelay(std::chrono::milliseconds(200));
         r.screen->refresh();
+        const int reads = r.screen->reads();
         QTRY_COMPARE(r.server.requests().size(), 1);
-        r.server.setDelay(std::chrono::milliseconds(0));
-        r.app->clock.set(at("2025-03-15T09:00:00.000"));
         r.click(QStringLiteral("remote-refresh"));
-        QCOMPARE(r.screen->reads(), 3);
-        // Until it ends, the former result stays.
-        QCOMPARE(r.screen->cards().size(), std::size_t{1});
-        QTRY_COMPARE(r.screen->parkings()->front().daily.size(), std::size_t{15});
-        QCOMPARE(r.tile("remote-today"), 0);
-        // The first read ends last and is ignored.
-        // Five requests each: the parkings, "parking.json", the devices, "etat.json", the month.
-        QTRY_COMPARE_WITH_TIMEOUT(r.server.requests().size(), 10, 5000);
-        QTest::qWait(200);
-        QCOMPARE(r.screen->parkings()->front().daily.size(), std::size_t{15});
-        QCOMPARE(r.tile("remote-today"), 0);
-        QCOMPARE(r.screen->cards().at(0)->strip()->barCount(), 15);
+        r.screen->refresh();
+        QCOMPARE(r.screen->reads(), reads);
+        QTRY_VERIFY_WITH_TIMEOUT(!r.screen->isReading(), 10000);
+        QTest::qWait(300);
+        // Five requests: the parkings, "parking.json", the devices, "etat.json", the month.
+        QCOMPARE(r.server.requests().size(), 5);
+        QCOMPARE(r.tile("remote-today"), 700);
+    }
+
+    // Leaving the view abandons its read: the request in flight goes unanswered, no other goes.
+    void leavingTheViewStopsItsRead() {
+        Remote r;
+        r.configure();
+        r.publishGare();
+        r.server.setDelay(std::chrono::milliseconds(300));
+        r.show();
+        QTRY_COMPARE(r.server.requests().size(), 1);
+        delete r.screen.data();
+        QTest::qWait(1200);
+        QCOMPARE(r.server.requests().size(), 1);
     }
 
     void detailShowsThePresentAndTheAverage() {
