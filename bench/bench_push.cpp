@@ -2,7 +2,7 @@
 // its own thread so that the benchmark's CPU time is the application's alone:
 //   changed:   one stay of the month left since the last push: the month file and etat.json
 //              are written again;
-//   unchanged: nothing changed since the last push: etat.json alone.
+//   unchanged: nothing changed since the last push: nothing is written.
 // The counters give the requests and the writes of one push.
 //
 //   bench_push [Google Benchmark flags]

@@ -275,6 +275,7 @@ private slots:
             desk.waitForPage(QStringLiteral("setup"), QStringLiteral("setup-start"), kWineStartMs);
         QVERIFY2(welcome.actions.contains(QStringLiteral("setup-start")),
                  qPrintable(describe(welcome) + desk.stderrText()));
+        QTest::qWait(1000);  // the page's entrance, played out for the picture
         screenshot(desk, "wine-wizard");
         const QString setup = QStringLiteral("setup");
         VERIFY_DONE(clickWhenShown(desk, setup, QStringLiteral("setup-start")));
