@@ -28,7 +28,8 @@ AppController::AppController(AuthService& auth, PlateOcrService& plateOcr, Plate
                                                     QStringLiteral("A"), std::nullopt)) {
     connect(&m_auth, &AuthService::updated, this, &AppController::onAuth);
     m_syncTimer.setInterval(kSyncPeriod);
-    connect(&m_syncTimer, &QTimer::timeout, this, [this] { detach(pushIgnoringFailure(m_sync)); });
+    // Through schedule(): the service spaces its commits.
+    connect(&m_syncTimer, &QTimer::timeout, this, [this] { m_sync.schedule(); });
 }
 
 bool AppController::isAdmin() const {

@@ -19,6 +19,8 @@ struct RemoteParking {
     std::optional<LocalDateTime> lastSync;
     // Device folders in the parking's folder.
     int devices = 0;
+    // Files of the parking that could not be read: its figures leave them out.
+    int unreadableFiles = 0;
     // One point per day from the first of the month to today.
     std::vector<RevenuePoint> daily;
     // The current month's stays of all its devices, newest entry first.

@@ -13,9 +13,14 @@
 #include <utility>
 
 #include "core/text_format.h"
+#include "sync/github_reply.h"
 #include "sync/sync_json.h"
 
 namespace tambelio {
+
+using github_reply::textMember;
+using github_reply::throwMalformed;
+using github_reply::throwRefusal;
 
 namespace {
 
@@ -53,31 +58,6 @@ bool isSendableToken(const QString& token) {
     return !token.isEmpty();
 }
 
-nlohmann::ordered_json parsedReply(const QByteArray& body, const QString& what) {
-    auto value = nlohmann::ordered_json::parse(body.cbegin(), body.cend(), nullptr, false);
-    if (value.is_discarded()) {
-        throw GitHubMalformedReply(QStringLiteral("Réponse illisible de GitHub (%1).").arg(what));
-    }
-    return value;
-}
-
-[[noreturn]] void throwMalformed(const QString& what, const QString& why) {
-    throw GitHubMalformedReply(
-        QStringLiteral("Réponse inattendue de GitHub (%1)\u00A0: %2.").arg(what, why));
-}
-
-QString textMember(const nlohmann::ordered_json& object, const char* name, const QString& what) {
-    const auto it = object.find(name);
-    if (it == object.end() || !it->is_string()) {
-        throwMalformed(what, QStringLiteral("«\u00A0%1\u00A0» manque").arg(QLatin1String(name)));
-    }
-    return QString::fromStdString(it->get<std::string>());
-}
-
-[[noreturn]] void throwRefusal(int status) {
-    throw SyncException(gitHubStatusMessage(status));
-}
-
 // GitHub asks for at least a minute when a secondary limit gives no time.
 constexpr std::chrono::seconds kDefaultRateLimitWait{60};
 
@@ -86,7 +66,9 @@ std::optional<std::chrono::seconds> rateLimitWait(const QNetworkReply& reply, in
                                                   const QByteArray& body) {
     const bool noneLeft = reply.rawHeader("x-ratelimit-remaining") == "0";
     const bool named = body.toLower().contains("rate limit");
-    if (status != 429 && !(status == 403 && (noneLeft || named))) {
+    // GraphQL's own limit answers 200 with an error of that type.
+    const bool graphQlLimit = status == 200 && noneLeft && body.contains("\"RATE_LIMITED\"");
+    if (status != 429 && !(status == 403 && (noneLeft || named)) && !graphQlLimit) {
         return std::nullopt;
     }
     bool ok = false;
@@ -309,7 +291,7 @@ QCoro::Task<GitHubFile> GitHubContents::readJson(QString path) {
     if (answer.status != 200) {
         throwRefusal(answer.status);
     }
-    const auto reply = parsedReply(answer.body, path);
+    const auto reply = github_reply::parsed(answer.body, path);
     if (!reply.is_object()) {
         throwMalformed(path, QStringLiteral("pas un fichier"));
     }
@@ -321,7 +303,7 @@ QCoro::Task<GitHubFile> GitHubContents::readJson(QString path) {
         if (raw.status != 200) {
             throwRefusal(raw.status);
         }
-        file.value = parsedReply(raw.body, path);
+        file.value = github_reply::parsed(raw.body, path);
     } else {
         QByteArray base64 = textMember(reply, "content", path).toLatin1();
         base64.replace('\n', QByteArray());
@@ -330,7 +312,7 @@ QCoro::Task<GitHubFile> GitHubContents::readJson(QString path) {
         if (!decoded) {
             throwMalformed(path, QStringLiteral("contenu Base64 illisible"));
         }
-        file.value = parsedReply(*decoded, path);
+        file.value = github_reply::parsed(*decoded, path);
     }
     const auto sha = reply.find("sha");
     if (sha != reply.end() && !sha->is_null()) {
@@ -355,42 +337,17 @@ QCoro::Task<QString> GitHubContents::writeJson(QString path, nlohmann::ordered_j
     Answer answer = co_await put(path, body(sha));
     if (answer.status == 409 || answer.status == 422) {
         const GitHubFile current = co_await readJson(path);
-        m_foundVanishedFile = m_foundVanishedFile || (sha && !current.sha);
         answer = co_await put(path, body(current.sha));
     }
     if (answer.status != 200 && answer.status != 201) {
         throwRefusal(answer.status);
     }
-    const auto reply = parsedReply(answer.body, path);
+    const auto reply = github_reply::parsed(answer.body, path);
     const auto written = reply.is_object() ? reply.find("content") : reply.end();
     if (written == reply.end() || !written->is_object()) {
         throwMalformed(path, QStringLiteral("«\u00A0content\u00A0» manque"));
     }
     co_return textMember(*written, "sha", path);
-}
-
-QCoro::Task<QStringList> GitHubContents::list(QString path) {
-    const QString url = contentsUrl(path) + QStringLiteral("?ref=") +
-                        QString::fromLatin1(QUrl::toPercentEncoding(m_config.branch));
-    const Answer answer = co_await get(url, path);
-    if (answer.status == 404) {
-        co_return QStringList{};
-    }
-    if (answer.status != 200) {
-        throwRefusal(answer.status);
-    }
-    const auto reply = parsedReply(answer.body, path);
-    if (!reply.is_array()) {
-        throwMalformed(path, QStringLiteral("pas un dossier"));
-    }
-    QStringList names;
-    for (const auto& entry : reply) {
-        if (!entry.is_object()) {
-            throwMalformed(path, QStringLiteral("entrée de dossier illisible"));
-        }
-        names << textMember(entry, "name", path);
-    }
-    co_return names;
 }
 
 QCoro::Task<void> GitHubContents::check() {
@@ -399,7 +356,7 @@ QCoro::Task<void> GitHubContents::check() {
     if (answer.status != 200) {
         throwRefusal(answer.status);
     }
-    const auto reply = parsedReply(answer.body, what);
+    const auto reply = github_reply::parsed(answer.body, what);
     if (!reply.is_object()) {
         throwMalformed(what, QStringLiteral("pas un dépôt"));
     }

@@ -5,9 +5,12 @@
 #include <QString>
 #include <QStringList>
 #include <chrono>
+#include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "core/errors.h"
 #include "core/local_date_time.h"
@@ -62,6 +65,17 @@ public:
 // "https://api.github.com", or the address named by the environment variable
 // TAMBELIO_GITHUB_API (GitHub Enterprise, tests), without a final "/".
 QString gitHubApiBase();
+// The GraphQL endpoint beside a REST base: ".../api/v3" (GitHub Enterprise) becomes
+// ".../api/graphql", any other base gets "/graphql".
+QString gitHubGraphQlUrl(const QString& apiBase);
+// Git's id of a file holding `bytes` (SHA-1 of "blob <size>\0" and the bytes), lower-case hex.
+QString gitBlobSha(const QByteArray& bytes);
+
+// Another commit reached the branch after the head a commit was built on: nothing was written.
+class GitHubHeadMoved : public TambelioError {
+public:
+    using TambelioError::TambelioError;
+};
 
 // False for a name read from the repository that must not become a path segment: empty, "."
 // or "..", or holding "/", "\" or a control character.
@@ -77,6 +91,30 @@ struct GitHubLimits {
     std::chrono::milliseconds get{15000};
     std::chrono::milliseconds put{20000};
     qint64 maxReplyBytes = 32 * 1024 * 1024;
+};
+
+// One entry of the repository's tree.
+struct GitHubTreeEntry {
+    QString path;  // from the repository's root
+    QString oid;
+    bool folder = false;
+    qint64 size = 0;  // bytes of a file
+};
+
+// The branch as a push or a read finds it.
+struct GitHubBranch {
+    // The head commit; none while the repository has no commit.
+    std::optional<QString> head;
+    // Blob ids of the files asked for that exist.
+    std::map<QString, QString> oids;
+    // The listed folder's entries, deepest last, down to the depth asked for.
+    std::vector<GitHubTreeEntry> listing;
+};
+
+// A file to commit: its path and the bytes it will hold.
+struct GitHubAddition {
+    QString path;
+    QByteArray bytes;
 };
 
 // A file read back: both empty when the file does not exist.
@@ -111,13 +149,19 @@ public:
     // the new version.
     QCoro::Task<QString> writeJson(QString path, nlohmann::ordered_json value,
                                    std::optional<QString> sha);
-    // True once a write found no file where the caller knew a version: the repository lost files
-    // behind this installation's back.
-    bool foundVanishedFile() const { return m_foundVanishedFile; }
-    // Names of the folder's entries in GitHub's order; empty when the folder does not exist.
-    QCoro::Task<QStringList> list(QString path);
     // Passes when the repository answers and the token may write to it.
     QCoro::Task<void> check();
+
+    // In one GraphQL request: the branch's head, the blob ids of `paths`, and the entries of
+    // folder `listed` down to `depth` levels (none when `listed` is empty).
+    QCoro::Task<GitHubBranch> readBranch(QStringList paths, QString listed, int depth);
+    // Writes every addition in one commit on top of `head` (GitHubHeadMoved when the branch
+    // has moved on); returns the new head.
+    QCoro::Task<QString> commitFiles(QString head, std::vector<GitHubAddition> additions,
+                                     QString headline);
+    // The bytes of each blob, several per request; a file too large for GraphQL's text is read
+    // alone through the Git database.
+    QCoro::Task<std::map<QString, QByteArray>> readBlobs(std::vector<GitHubTreeEntry> files);
 
 private:
     struct Answer {
@@ -133,12 +177,15 @@ private:
     // `accept` replaces the API's media type (the raw form of a large file).
     QCoro::Task<Answer> get(QString url, QString what, QByteArray accept = {});
     QCoro::Task<Answer> put(QString path, QByteArray body);
+    // One GraphQL request; its "data", or the refusal its errors stand for.
+    QCoro::Task<nlohmann::ordered_json> graphQl(std::string query, nlohmann::ordered_json variables,
+                                                QString what, std::chrono::milliseconds limit);
+    QCoro::Task<QByteArray> readRawBlob(QString oid);
 
     SyncConfig m_config;
     QString m_apiBase;
     GitHubLimits m_limits;
     std::shared_ptr<QNetworkAccessManager> m_network;
-    bool m_foundVanishedFile = false;
     std::shared_ptr<bool> m_stopped = std::make_shared<bool>(false);
 };
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "core/money.h"
 #include "sync/github_contents.h"
 #include "sync/remote_figures.h"
 #include "sync/sync_documents.h"
@@ -89,39 +90,91 @@ ParkingSession stayOf(const SyncJson& row, const QString& parkingId) {
     return stay;
 }
 
-// The file's JSON object, or none when it is missing or unreadable.
-QCoro::Task<std::optional<SyncJson>> readObject(GitHubContents& github, QString path) {
-    std::optional<SyncJson> value;
-    try {
-        value = (co_await github.readJson(path)).value;
-    } catch (const GitHubMalformedReply& malformed) {
-        skipFile(path, malformed.message());
-        co_return std::nullopt;
+// The file's JSON object; none when it is missing, and none with a console line and one more
+// unreadable file when it cannot be read.
+std::optional<SyncJson> objectAt(const std::map<QString, QByteArray>& bytesByOid,
+                                 const std::map<QString, QString>& oidByPath, const QString& path,
+                                 int& unreadable) {
+    const auto oid = oidByPath.find(path);
+    if (oid == oidByPath.end()) {
+        return std::nullopt;
     }
-    if (value && !value->is_object()) {
+    const auto bytes = bytesByOid.find(oid->second);
+    if (bytes == bytesByOid.end()) {
+        skipFile(path, QStringLiteral("contenu absent de la réponse"));
+        ++unreadable;
+        return std::nullopt;
+    }
+    auto value = SyncJson::parse(bytes->second.cbegin(), bytes->second.cend(), nullptr, false);
+    if (!value.is_object()) {
         skipFile(path, QStringLiteral("pas un objet JSON"));
-        co_return std::nullopt;
+        ++unreadable;
+        return std::nullopt;
     }
-    co_return value;
+    return value;
+}
+
+// The files the view shows: each parking's description, and each device's live figures and
+// current month.
+bool isShownFile(const QString& path, const QString& monthName) {
+    const QStringList parts = path.split(QLatin1Char('/'));
+    if (parts.size() == 3) {
+        return parts[2] == QLatin1String("parking.json");
+    }
+    return parts.size() == 4 && (parts[3] == QLatin1String("etat.json") || parts[3] == monthName);
 }
 
 }  // namespace
 
-QCoro::Task<std::vector<RemoteParking>> readRemote(GitHubContents& github, LocalDateTime now) {
+QCoro::Task<std::vector<RemoteParking>> readRemote(GitHubContents& github, LocalDateTime now,
+                                                   RemoteFileCache& cache) {
     const YearMonth month{now.year(), now.month()};
     const LocalDateTime monthStart = LocalDateTime::fromParts(now.year(), now.month(), 1);
+    const QString monthName = monthFilePath(QString(), QString(), month).section(u'/', -1);
+    const GitHubBranch branch = co_await github.readBranch({}, QStringLiteral("parkings"), 3);
+
+    // Only what the view shows and the cache lacks is fetched.
+    std::map<QString, QString> oidByPath;
+    std::vector<GitHubTreeEntry> missing;
+    std::map<QString, QByteArray> bytesByOid;
+    std::vector<QString> parkingIds;
+    std::map<QString, std::vector<QString>> devicesByParking;
+    for (const GitHubTreeEntry& entry : branch.listing) {
+        const QStringList parts = entry.path.split(QLatin1Char('/'));
+        if (entry.folder && parts.size() == 2) {
+            parkingIds.push_back(parts[1]);
+        } else if (entry.folder && parts.size() == 3) {
+            devicesByParking[parts[1]].push_back(parts[2]);
+        } else if (!entry.folder && isShownFile(entry.path, monthName)) {
+            oidByPath[entry.path] = entry.oid;
+            if (const auto known = cache.find(entry.oid); known != cache.end()) {
+                bytesByOid[entry.oid] = known->second;
+            } else {
+                missing.push_back(entry);
+            }
+        }
+    }
+    if (!missing.empty()) {
+        for (auto& [oid, bytes] : co_await github.readBlobs(missing)) {
+            bytesByOid[oid] = bytes;
+        }
+    }
+    // What this read found is what the next one may reuse.
+    cache = bytesByOid;
+
     std::vector<RemoteParking> out;
-    for (const QString& parkingId : co_await github.list(QStringLiteral("parkings"))) {
+    for (const QString& parkingId : parkingIds) {
         if (!isSafeRepositoryName(parkingId)) {
             skipFile(QStringLiteral("parkings/") + parkingId, QStringLiteral("nom refusé"));
             continue;
         }
+        RemoteParking parking;
         const QString parkingPath = parkingFilePath(parkingId);
-        const std::optional<SyncJson> description = co_await readObject(github, parkingPath);
+        const std::optional<SyncJson> description =
+            objectAt(bytesByOid, oidByPath, parkingPath, parking.unreadableFiles);
         if (!description) {
             continue;
         }
-        RemoteParking parking;
         try {
             parking.name = text(*description, "name").value_or(parkingId);
         } catch (const BadFile& bad) {
@@ -129,11 +182,7 @@ QCoro::Task<std::vector<RemoteParking>> readRemote(GitHubContents& github, Local
             parking.name = parkingId;
         }
         std::int64_t inside = 0;
-        for (const QString& device :
-             co_await github.list(QStringLiteral("parkings/") + parkingId)) {
-            if (device.endsWith(QStringLiteral(".json"))) {
-                continue;
-            }
+        for (const QString& device : devicesByParking[parkingId]) {
             ++parking.devices;
             if (!isSafeRepositoryName(device)) {
                 skipFile(QStringLiteral("parkings/%1/%2").arg(parkingId, device),
@@ -141,21 +190,25 @@ QCoro::Task<std::vector<RemoteParking>> readRemote(GitHubContents& github, Local
                 continue;
             }
             const QString etatPath = etatFilePath(parkingId, device);
-            if (const std::optional<SyncJson> etat = co_await readObject(github, etatPath)) {
+            if (const std::optional<SyncJson> etat =
+                    objectAt(bytesByOid, oidByPath, etatPath, parking.unreadableFiles)) {
                 try {
-                    inside += integer(*etat, "inside");
+                    const std::int64_t present = integer(*etat, "inside");
                     const std::optional<QString> synced = text(*etat, "synced_at");
                     const std::optional<LocalDateTime> at =
                         synced ? LocalDateTime::parse(*synced) : std::nullopt;
+                    inside = saturatingAdd(inside, present);
                     if (at && (!parking.lastSync || *at > *parking.lastSync)) {
                         parking.lastSync = at;
                     }
                 } catch (const BadFile& bad) {
                     skipFile(etatPath, QString::fromUtf8(bad.what()));
+                    ++parking.unreadableFiles;
                 }
             }
             const QString monthPath = monthFilePath(parkingId, device, month);
-            if (const std::optional<SyncJson> file = co_await readObject(github, monthPath)) {
+            if (const std::optional<SyncJson> file =
+                    objectAt(bytesByOid, oidByPath, monthPath, parking.unreadableFiles)) {
                 try {
                     std::vector<ParkingSession> stays;
                     const auto rows = file->find("sessions");
@@ -170,6 +223,7 @@ QCoro::Task<std::vector<RemoteParking>> readRemote(GitHubContents& github, Local
                     parking.sessions.insert(parking.sessions.end(), stays.begin(), stays.end());
                 } catch (const BadFile& bad) {
                     skipFile(monthPath, QString::fromUtf8(bad.what()));
+                    ++parking.unreadableFiles;
                 }
             }
         }

@@ -2,6 +2,8 @@
 # token protection (part of tambelio_core).
 target_sources(tambelio_core PRIVATE
     sync/github_contents.cpp
+    sync/github_graphql.cpp
+    sync/github_reply.cpp
     sync/remote_figures.cpp
     sync/remote_reader.cpp
     sync/sync_config_store.cpp

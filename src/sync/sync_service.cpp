@@ -1,6 +1,10 @@
 #include "sync/sync_service.h"
 
+#include <QCoroTimer>
 #include <QDebug>
+#include <QSet>
+#include <algorithm>
+#include <random>
 
 #include "core/error_hooks.h"
 #include "core/errors.h"
@@ -37,6 +41,18 @@ QString shaKey(const QString& path) {
 // The configuration changed while a push ran: it stops before its next write.
 class PushStopped : public std::exception {};
 
+// The devices that share the repository's token keep together to this many commits an hour,
+// well under the 500 that GitHub allows for creating content.
+constexpr int kFleetCommitsPerHour = 150;
+// Commits tried in a row while other devices keep moving the branch.
+constexpr int kCommitTries = 4;
+// How many devices published to the repository at the last look.
+const QString kDevicesKey = QStringLiteral("sync_devices");
+
+[[noreturn]] void throwMalformedBranch() {
+    throw GitHubMalformedReply(QStringLiteral("GitHub ne crée pas la branche du dépôt."));
+}
+
 }  // namespace
 
 SyncService::SyncService(ParkStore& store, SyncConfigStore configs, Clock clock, Options options)
@@ -45,7 +61,11 @@ SyncService::SyncService(ParkStore& store, SyncConfigStore configs, Clock clock,
       m_clock(std::move(clock)),
       m_options(std::move(options)) {
     m_pending.setSingleShot(true);
-    connect(&m_pending, &QTimer::timeout, this, [this] { detach(pushIgnoringFailure(*this)); });
+    // The timer's own time decides (the clock may be a test's, standing still).
+    connect(&m_pending, &QTimer::timeout, this, [this] {
+        m_nextPushAt.reset();
+        detach(pushIgnoringFailure(*this));
+    });
 }
 
 SyncService::~SyncService() = default;
@@ -70,6 +90,7 @@ std::optional<SyncConfig> SyncService::config() const {
 void SyncService::load() {
     const std::optional<QString> last = m_store.meta(kLastKey);
     m_lastSync = last ? LocalDateTime::parse(*last) : std::nullopt;
+    m_fleetDevices = std::max(1, m_store.meta(kDevicesKey).value_or(QString()).toInt());
     setState(config() ? SyncState::idle : SyncState::off);
 }
 
@@ -84,10 +105,44 @@ QCoro::Task<void> SyncService::saveConfig(std::optional<SyncConfig> config) {
 }
 
 void SyncService::schedule() {
-    if (m_state == SyncState::off) {
+    if (m_state == SyncState::off || m_nextPushAt) {
+        // Off, or a push is on its way already: it takes this change along.
         return;
     }
-    m_pending.start(std::max(m_options.pushDelay, untilRetry()));
+    armPush(std::max({m_options.pushDelay, untilRetry(), untilCommitAllowed()}));
+}
+
+void SyncService::armPush(std::chrono::milliseconds delay) {
+    m_nextPushAt = m_clock() + delay;
+    m_pending.start(delay);
+}
+
+std::chrono::seconds SyncService::commitSpacing() const {
+    return std::chrono::seconds(3600 * std::max(1, m_fleetDevices) / kFleetCommitsPerHour);
+}
+
+std::chrono::milliseconds SyncService::untilCommitAllowed() const {
+    if (!m_lastCommit) {
+        return std::chrono::milliseconds(0);
+    }
+    return std::max(std::chrono::duration_cast<std::chrono::milliseconds>(
+                        *m_lastCommit + commitSpacing() - m_clock()),
+                    std::chrono::milliseconds(0));
+}
+
+QCoro::Task<void> SyncService::pushIfDue() {
+    if (!m_nextPushAt) {
+        co_return;
+    }
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(*m_nextPushAt - m_clock());
+    if (left.count() > 0) {
+        m_pending.start(left);
+        co_return;
+    }
+    m_nextPushAt.reset();
+    m_pending.stop();
+    co_await pushAll();
 }
 
 std::chrono::milliseconds SyncService::untilRetry() const {
@@ -149,7 +204,7 @@ QCoro::Task<void> SyncService::pushOnce() {
         // GitHub asked to wait: nothing is sent before the time it gave, and the push then
         // happens by itself.
         m_lastError = rateLimitMessage(*m_retryAt);
-        m_pending.start(untilRetry());
+        armPush(untilRetry());
         setState(SyncState::error);
         throw SyncException(*m_lastError);
     }
@@ -165,12 +220,6 @@ QCoro::Task<void> SyncService::pushOnce() {
         }
         const LocalDateTime start = m_clock();
         co_await publish(github, start, generation);
-        if (github.foundVanishedFile()) {
-            // The repository lost files behind this installation's back: any file the caches
-            // call up to date may be gone too.
-            forgetCaches();
-            co_await publish(github, start, generation);
-        }
         m_lastSync = start;
         m_store.setMeta(kLastKey, start.toIsoString());
     } catch (const PushStopped&) {
@@ -179,7 +228,7 @@ QCoro::Task<void> SyncService::pushOnce() {
     } catch (const GitHubRateLimited& limited) {
         m_retryAt = m_clock() + limited.wait();
         m_lastError = rateLimitMessage(*m_retryAt);
-        m_pending.start(std::max(untilRetry(), std::chrono::milliseconds(1000)));
+        armPush(std::max(untilRetry(), std::chrono::milliseconds(1000)));
     } catch (const SyncException& refused) {
         m_lastError = refused.message();
     } catch (const GitHubTimeoutError&) {
@@ -194,54 +243,138 @@ QCoro::Task<void> SyncService::pushOnce() {
     setState(SyncState::ok);
 }
 
-QCoro::Task<void> SyncService::publish(GitHubContents& github, LocalDateTime start,
-                                       int generation) {
+std::vector<SyncService::Outgoing> SyncService::outgoingFiles(const LocalDateTime& start) const {
+    std::vector<Outgoing> files;
+    auto add = [&](QString path, const SyncJson& document, const QString& digest, bool forced,
+                   bool shared) {
+        const bool changed = forced || m_store.meta(hashKey(path)) != digest;
+        files.push_back({std::move(path), indentedJson(document), digest, changed, shared});
+    };
     const QString device = m_store.deviceId();
     for (const Parking& parking : m_store.parkings()) {
         const SyncJson description = parkingDocument(parking);
-        co_await writeChecked(github, parkingFilePath(parking.id), description,
-                              contentDigest(description), false, generation);
+        add(parkingFilePath(parking.id), description, contentDigest(description), false, true);
         const ParkSessionStore sessions(m_store.database(), parking, device, QStringLiteral("A"),
                                         std::nullopt);
         for (const YearMonth month : monthsToSend(start)) {
             const SyncJson file =
                 monthDocument(parking.id, device, sessions.monthRows(month.year, month.month));
-            co_await writeChecked(github, monthFilePath(parking.id, device, month), file,
-                                  contentDigest(file), false, generation);
+            add(monthFilePath(parking.id, device, month), file, contentDigest(file), false, false);
         }
         // The figures decide, not the time they were taken at.
         const ParkingStats stats = sessions.stats(start);
         const QString path = etatFilePath(parking.id, device);
-        const std::optional<LocalDateTime> written = [&]() -> std::optional<LocalDateTime> {
-            const std::optional<QString> text = m_store.meta(kWrittenPrefix + path);
-            return text ? LocalDateTime::parse(*text) : std::nullopt;
-        }();
+        const std::optional<QString> text = m_store.meta(kWrittenPrefix + path);
+        const std::optional<LocalDateTime> written =
+            text ? LocalDateTime::parse(*text) : std::nullopt;
         const bool heartbeatDue = !written || *written > start || *written + kHeartbeat <= start;
-        const bool sent = co_await writeChecked(github, path, etatDocument(stats, start),
-                                                contentDigest(etatDocument(stats, LocalDateTime())),
-                                                heartbeatDue, generation);
-        if (sent) {
-            m_store.setMeta(kWrittenPrefix + path, start.toIsoString());
+        add(path, etatDocument(stats, start), contentDigest(etatDocument(stats, LocalDateTime())),
+            heartbeatDue, false);
+    }
+    return files;
+}
+
+QCoro::Task<void> SyncService::publish(GitHubContents& github, LocalDateTime start,
+                                       int generation) {
+    std::vector<Outgoing> files = outgoingFiles(start);
+    if (std::none_of(files.begin(), files.end(), [](const Outgoing& f) { return f.changed; })) {
+        // Nothing new: no request at all.
+        co_return;
+    }
+    QStringList paths;
+    for (const Outgoing& file : files) {
+        paths << file.path;
+    }
+    std::mt19937 random(std::random_device{}());
+    for (int attempt = 1;; ++attempt) {
+        if (generation != m_configGeneration) {
+            throw PushStopped();
         }
+        const GitHubBranch branch =
+            co_await github.readBranch(paths, QStringLiteral("parkings"), 2);
+        if (generation != m_configGeneration) {
+            throw PushStopped();
+        }
+        noteFleet(branch.listing);
+        // A changed file goes in, and so does one the repository lost or holds in another
+        // version than this device wrote (emptied or replaced repository). A parking's
+        // description is shared by its devices: another's version is left alone.
+        std::vector<Outgoing*> selected;
+        for (Outgoing& file : files) {
+            const auto remote = branch.oids.find(file.path);
+            const bool missing = remote == branch.oids.end();
+            const bool replaced =
+                !missing && !file.shared && m_store.meta(shaKey(file.path)) != remote->second;
+            if (file.changed || missing || replaced) {
+                selected.push_back(&file);
+            }
+        }
+        if (selected.empty()) {
+            co_return;
+        }
+        if (!branch.head) {
+            // A repository without any commit: only the contents API can make its first one.
+            if (attempt == kCommitTries) {
+                throwMalformedBranch();
+            }
+            Outgoing& first = *selected.front();
+            co_await github.writeJson(first.path, SyncJson::parse(first.bytes.toStdString()),
+                                      std::nullopt);
+            m_store.setMeta(shaKey(first.path), gitBlobSha(first.bytes));
+            m_store.setMeta(hashKey(first.path), first.digest);
+            first.changed = false;
+            continue;
+        }
+        std::vector<GitHubAddition> additions;
+        for (const Outgoing* file : selected) {
+            additions.push_back({file->path, file->bytes});
+        }
+        const QString headline = QStringLiteral("TAMBELIO : %1 (%2 fichier(s))")
+                                     .arg(m_store.deviceId())
+                                     .arg(additions.size());
+        bool moved = false;
+        try {
+            co_await github.commitFiles(*branch.head, std::move(additions), headline);
+        } catch (const GitHubHeadMoved&) {
+            moved = true;
+        }
+        if (moved) {
+            // Another device committed meanwhile; its files are its own, so building on its
+            // commit overwrites nothing. Devices that collided part at random.
+            if (attempt == kCommitTries) {
+                throw SyncException(
+                    QStringLiteral("Le dépôt change sans cesse\u00A0: nouvel essai plus tard."));
+            }
+            std::uniform_int_distribution<int> pause(200, 1500 * attempt);
+            co_await QCoro::sleepFor(std::chrono::milliseconds(pause(random)));
+            continue;
+        }
+        if (generation != m_configGeneration) {
+            // Written to the repository of the configuration that was replaced: not this one's.
+            throw PushStopped();
+        }
+        for (const Outgoing* file : selected) {
+            m_store.setMeta(shaKey(file->path), gitBlobSha(file->bytes));
+            m_store.setMeta(hashKey(file->path), file->digest);
+            if (file->path.endsWith(QStringLiteral("/etat.json"))) {
+                m_store.setMeta(kWrittenPrefix + file->path, start.toIsoString());
+            }
+        }
+        m_lastCommit = m_clock();
+        co_return;
     }
 }
 
-QCoro::Task<bool> SyncService::writeChecked(GitHubContents& github, QString path, SyncJson document,
-                                            QString digest, bool forced, int generation) {
-    if (!forced && m_store.meta(hashKey(path)) == digest) {
-        co_return false;
+void SyncService::noteFleet(const std::vector<GitHubTreeEntry>& listing) {
+    // parkings/<parking>/<device>: the devices publishing to this repository.
+    QSet<QString> devices{m_store.deviceId()};
+    for (const GitHubTreeEntry& entry : listing) {
+        if (entry.folder && entry.path.count(QLatin1Char('/')) == 2) {
+            devices.insert(entry.path.section(QLatin1Char('/'), 2));
+        }
     }
-    if (generation != m_configGeneration) {
-        throw PushStopped();
-    }
-    const QString sha = co_await github.writeJson(path, document, m_store.meta(shaKey(path)));
-    if (generation != m_configGeneration) {
-        // Written to the repository of the configuration that was replaced: not this one's.
-        throw PushStopped();
-    }
-    m_store.setMeta(shaKey(path), sha);
-    m_store.setMeta(hashKey(path), digest);
-    co_return true;
+    m_fleetDevices = static_cast<int>(devices.size());
+    m_store.setMeta(kDevicesKey, QString::number(m_fleetDevices));
 }
 
 void SyncService::forgetCaches() {
@@ -259,7 +392,7 @@ QCoro::Task<std::vector<RemoteParking>> SyncService::fetchRemote(QObject* reques
     if (requester != nullptr) {
         github.stopWhenDestroyed(requester);
     }
-    co_return co_await readRemote(github, m_clock());
+    co_return co_await readRemote(github, m_clock(), m_remoteFiles);
 }
 
 }  // namespace tambelio

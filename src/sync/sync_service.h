@@ -12,6 +12,7 @@
 #include "core/remote_parking.h"
 #include "core/sync_port.h"
 #include "sync/github_contents.h"
+#include "sync/remote_reader.h"
 #include "sync/sync_config_store.h"
 #include "sync/sync_documents.h"
 
@@ -43,7 +44,17 @@ public:
     std::optional<SyncConfig> config() const override;
     StoredSyncConfig storedConfig() const override;
     QCoro::Task<void> saveConfig(std::optional<SyncConfig> config) override;
+    // A push at least the push delay later, and no sooner after the last commit than the
+    // fleet's commit budget allows; while one is on its way, nothing changes.
     void schedule() override;
+    // When the push that schedule() arranged starts; none while none is on its way.
+    const std::optional<LocalDateTime>& nextPushAt() const { return m_nextPushAt; }
+    // Starts that push if its time has come by this service's clock (the timer starts it
+    // by its own time).
+    QCoro::Task<void> pushIfDue();
+    // The least time between two of this device's commits: the repository's devices share
+    // GitHub's content budget.
+    std::chrono::seconds commitSpacing() const;
     // Pushes never overlap: one asked for while another runs starts when it ends, and every
     // push asked for meanwhile is that same one.
     QCoro::Task<void> pushAll() override;
@@ -71,14 +82,24 @@ private:
         void await_resume() const noexcept {}
     };
 
+    // One file a push may write.
+    struct Outgoing {
+        QString path;
+        QByteArray bytes;
+        QString digest;  // of the compact JSON, the time of the figures left out
+        bool changed;    // the digest is new, or the heartbeat is due
+        bool shared;     // the parking's description, written by each of its devices
+    };
+
     QCoro::Task<void> pushOnce();
-    // Writes every parking's files that changed; stops (PushStopped) once the configuration
-    // `generation` was replaced.
+    std::vector<Outgoing> outgoingFiles(const LocalDateTime& start) const;
+    // Commits, in one commit, every file that changed or that the repository lacks; stops
+    // (PushStopped) once the configuration `generation` was replaced.
     QCoro::Task<void> publish(GitHubContents& github, LocalDateTime start, int generation);
-    // Writes `document` unless the digest stored for `path` is `digest` and it is not forced.
-    // True when it was written.
-    QCoro::Task<bool> writeChecked(GitHubContents& github, QString path, SyncJson document,
-                                   QString digest, bool forced, int generation);
+    // Counts the devices that publish to the repository from its listing.
+    void noteFleet(const std::vector<GitHubTreeEntry>& listing);
+    void armPush(std::chrono::milliseconds delay);
+    std::chrono::milliseconds untilCommitAllowed() const;
     void forgetCaches();
     // What is left of the wait GitHub asked for, by this service's clock.
     std::chrono::milliseconds untilRetry() const;
@@ -94,6 +115,11 @@ private:
     QTimer m_pending;
     // Nothing is sent before this time: GitHub's rate limit asked for it.
     std::optional<LocalDateTime> m_retryAt;
+    // What the remote view read last, by blob id.
+    RemoteFileCache m_remoteFiles;
+    std::optional<LocalDateTime> m_nextPushAt;
+    std::optional<LocalDateTime> m_lastCommit;
+    int m_fleetDevices = 1;
     bool m_pushing = false;
     // Counts the configurations saved: a push runs for the one it started with.
     int m_configGeneration = 0;

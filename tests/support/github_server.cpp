@@ -5,6 +5,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocale>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -13,11 +14,26 @@
 #include <algorithm>
 #include <memory>
 
+#ifdef Q_OS_WIN
+#include <winsock2.h>
+using SocketHandle = SOCKET;
+#else
+#include <sys/socket.h>
+using SocketHandle = int;
+#endif
+
 namespace tambelio::testing {
 
 namespace {
 
 const QString kContents = QStringLiteral("/contents");
+
+// How often a slow link moves its next batch of bytes.
+constexpr std::chrono::milliseconds kLinkTick{50};
+
+// The receive buffer a slow link's connections get from the kernel: small, so that what the
+// link has not carried yet stays with the sender.
+constexpr int kSlowReceiveBuffer = 4096;
 
 QByteArray reasonOf(int status) {
     switch (status) {
@@ -104,7 +120,23 @@ GitHubServer::GitHubServer(QString repo, QByteArray token, QObject* parent)
 GitHubServer::~GitHubServer() = default;
 
 bool GitHubServer::start() {
-    return m_server->listen(QHostAddress::LocalHost, 0);
+    if (!m_server->listen(QHostAddress::LocalHost, 0)) {
+        return false;
+    }
+    if (m_readBytesPerTick > 0) {
+        // Accepted connections inherit the listening socket's buffer size.
+        const int size = kSlowReceiveBuffer;
+        ::setsockopt(static_cast<SocketHandle>(m_server->socketDescriptor()), SOL_SOCKET, SO_RCVBUF,
+                     reinterpret_cast<const char*>(&size), sizeof size);
+    }
+    return true;
+}
+
+void GitHubServer::setLink(qint64 bitsPerSecond, std::chrono::milliseconds latency) {
+    const qint64 perTick = std::max<qint64>(1, bitsPerSecond / 8 * kLinkTick.count() / 1000);
+    m_readBytesPerTick = perTick;
+    setTrickle(perTick, kLinkTick);
+    setDelay(latency);
 }
 
 QString GitHubServer::baseUrl() const {
@@ -113,10 +145,51 @@ QString GitHubServer::baseUrl() const {
 
 void GitHubServer::setFile(const QString& path, const QByteArray& bytes) {
     m_files.insert(path, bytes);
+    m_shas.remove(path);
+    m_head = QString::fromLatin1(
+        QCryptographicHash::hash("other device " + QByteArray::number(++m_commits),
+                                 QCryptographicHash::Sha1)
+            .toHex());
+}
+
+void GitHubServer::commit(const QStringList& paths) {
+    m_head = QString::fromLatin1(
+        QCryptographicHash::hash(QByteArray::number(++m_commits), QCryptographicHash::Sha1)
+            .toHex());
+    m_commitTimes.append(m_clock());
+    m_written = paths;
+}
+
+std::optional<GitHubServer::Answer> GitHubServer::creationRefusal() const {
+    const QDateTime now = m_clock();
+    auto since = [&](qint64 seconds) {
+        return std::count_if(m_commitTimes.cbegin(), m_commitTimes.cend(),
+                             [&](const QDateTime& t) { return t.secsTo(now) < seconds; });
+    };
+    // Retry-After: until the oldest commit that counts leaves its window.
+    auto waitFor = [&](qint64 seconds) {
+        const QDateTime oldest = m_commitTimes.at(m_commitTimes.size() - since(seconds));
+        return std::max<qint64>(1, seconds - oldest.secsTo(now));
+    };
+    std::optional<qint64> wait;
+    if (m_perMinute > 0 && since(60) >= m_perMinute) {
+        wait = waitFor(60);
+    }
+    if (m_perHour > 0 && since(3600) >= m_perHour) {
+        wait = std::max(wait.value_or(0), waitFor(3600));
+    }
+    if (!wait) {
+        return std::nullopt;
+    }
+    return Answer{403,
+                  errorBody(QStringLiteral("You have exceeded a secondary rate limit. Please wait "
+                                           "a few minutes before you try again.")),
+                  {{"Retry-After", QByteArray::number(*wait)}}};
 }
 
 void GitHubServer::removeFile(const QString& path) {
     m_files.remove(path);
+    m_shas.remove(path);
 }
 
 std::optional<QByteArray> GitHubServer::file(const QString& path) const {
@@ -136,10 +209,22 @@ QString GitHubServer::blobSha(const QByteArray& bytes) {
 void GitHubServer::accept() {
     while (QTcpSocket* socket = m_server->nextPendingConnection()) {
         auto connection = std::make_shared<Connection>();
-        connect(socket, &QTcpSocket::readyRead, this, [this, socket, connection] {
-            connection->buffer += socket->readAll();
-            serveNext(socket, connection);
-        });
+        if (m_readBytesPerTick > 0) {
+            // Read as the slow link delivers: Qt's buffer is kept small, so the sender's
+            // bytes wait in its own queue.
+            socket->setReadBufferSize(m_readBytesPerTick);
+            auto* pump = new QTimer(socket);
+            connect(pump, &QTimer::timeout, this, [this, socket, connection] {
+                connection->buffer += socket->read(m_readBytesPerTick);
+                serveNext(socket, connection);
+            });
+            pump->start(kLinkTick);
+        } else {
+            connect(socket, &QTcpSocket::readyRead, this, [this, socket, connection] {
+                connection->buffer += socket->readAll();
+                serveNext(socket, connection);
+            });
+        }
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
     }
 }
@@ -194,6 +279,7 @@ void GitHubServer::serveNext(QTcpSocket* socket, const std::shared_ptr<Connectio
                                   : this->answer(request);
         if (index < m_requests.size()) {
             m_requests[index].status = answer.status;
+            m_requests[index].written = std::exchange(m_written, {});
         }
         if (m_outage == Outage::cutAnswer) {
             reply(socket, answer, keepAlive, answer.body.size() / 2);
@@ -228,10 +314,17 @@ GitHubServer::Answer GitHubServer::answer(const GitHubRequest& request) {
         }
     }
     const QString path = request.path();
+    if (path == QLatin1String("/graphql") && request.method == "POST") {
+        return graphQl(request);
+    }
     const QString repoPath = QStringLiteral("/repos/") + m_repo;
     // Owner and repository names are not case-sensitive on GitHub.
     if (path.compare(repoPath, Qt::CaseInsensitive) == 0 && request.method == "GET") {
         return repository();
+    }
+    const QString blobsPath = repoPath + QStringLiteral("/git/blobs/");
+    if (path.startsWith(blobsPath, Qt::CaseInsensitive) && request.method == "GET") {
+        return gitBlob(path.mid(blobsPath.size()), request);
     }
     const QString contentsPath = repoPath + kContents;
     if (!path.startsWith(contentsPath, Qt::CaseInsensitive)) {
@@ -283,6 +376,34 @@ GitHubServer::Answer GitHubServer::repository() const {
     return {200, QJsonDocument(repo).toJson(QJsonDocument::Compact)};
 }
 
+GitHubServer::Answer GitHubServer::gitBlob(const QString& sha, const GitHubRequest& request) const {
+    for (auto it = m_files.cbegin(); it != m_files.cend(); ++it) {
+        if (shaOf(it.key()) != sha) {
+            continue;
+        }
+        if (request.header("Accept") == "application/vnd.github.raw+json") {
+            return {200, *it};
+        }
+        const QJsonObject blob{
+            {QStringLiteral("sha"), sha},
+            {QStringLiteral("size"), static_cast<qint64>(it->size())},
+            {QStringLiteral("encoding"), QStringLiteral("base64")},
+            {QStringLiteral("content"), base64Lines(*it)},
+        };
+        return {200, QJsonDocument(blob).toJson(QJsonDocument::Compact)};
+    }
+    return {404, errorBody(QStringLiteral("Not Found"))};
+}
+
+QString GitHubServer::shaOf(const QString& path) const {
+    if (const auto known = m_shas.constFind(path); known != m_shas.cend()) {
+        return *known;
+    }
+    const QString sha = blobSha(m_files.value(path));
+    m_shas.insert(path, sha);
+    return sha;
+}
+
 GitHubServer::Answer GitHubServer::readContents(const QString& path) const {
     if (const auto it = m_files.constFind(path); it != m_files.cend()) {
         // Like GitHub, a file over 1 MB comes without its content: only the raw media type
@@ -295,7 +416,7 @@ GitHubServer::Answer GitHubServer::readContents(const QString& path) const {
             {QStringLiteral("name"), lastSegment(path)},
             {QStringLiteral("path"), path},
             {QStringLiteral("content"), large ? QString() : base64Lines(*it)},
-            {QStringLiteral("sha"), blobSha(*it)},
+            {QStringLiteral("sha"), shaOf(path)},
         };
         return {200, QJsonDocument(file).toJson(QJsonDocument::Compact)};
     }
@@ -316,7 +437,7 @@ GitHubServer::Answer GitHubServer::readContents(const QString& path) const {
         const QString name = rest.section(QLatin1Char('/'), 0, 0);
         const bool folder = rest.contains(QLatin1Char('/'));
         if (folder) {
-            folderContents[name] += it.key().toUtf8() + '\0' + blobSha(*it).toLatin1();
+            folderContents[name] += it.key().toUtf8() + '\0' + shaOf(it.key()).toLatin1();
         }
         const bool known = std::any_of(entries.begin(), entries.end(),
                                        [&](const Entry& e) { return e.name == name; });
@@ -336,7 +457,7 @@ GitHubServer::Answer GitHubServer::readContents(const QString& path) const {
             entry.folder ? QString::fromLatin1(QCryptographicHash::hash(folderContents[entry.name],
                                                                         QCryptographicHash::Sha1)
                                                    .toHex())
-                         : blobSha(m_files.value(prefix + entry.name));
+                         : shaOf(prefix + entry.name);
         listing.append(QJsonObject{
             {QStringLiteral("name"), entry.name},
             {QStringLiteral("path"), prefix + entry.name},
@@ -381,13 +502,16 @@ GitHubServer::Answer GitHubServer::writeContents(const QString& path,
     if (exists && sha.isUndefined()) {
         return {422, errorBody(QStringLiteral("Invalid request.\n\n\"sha\" wasn't supplied."))};
     }
-    if (!sha.isUndefined() && (!exists || sha.toString() != blobSha(*existing))) {
+    if (!sha.isUndefined() && (!exists || sha.toString() != shaOf(path))) {
         return {409, errorBody(path + QStringLiteral(" does not match ") + sha.toString())};
     }
+    if (const auto refused = creationRefusal()) {
+        return *refused;
+    }
     m_files.insert(path, *decoded);
-    ++m_commits;
-    const QByteArray commitSha =
-        QCryptographicHash::hash(QByteArray::number(m_commits), QCryptographicHash::Sha1).toHex();
+    m_shas.remove(path);
+    commit({path});
+    const QByteArray commitSha = m_head.toLatin1();
     const QJsonObject answer{
         {QStringLiteral("content"),
          QJsonObject{
@@ -411,6 +535,11 @@ void GitHubServer::reply(QTcpSocket* socket, const Answer& answer, bool keepAliv
     QByteArray head =
         "HTTP/1.1 " + QByteArray::number(answer.status) + ' ' + reasonOf(answer.status) + "\r\n";
     head += "Content-Type: application/json; charset=utf-8\r\n";
+    head += "Date: " +
+            QLocale::c()
+                .toString(m_clock().toUTC(), QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'"))
+                .toLatin1() +
+            "\r\n";
     for (const auto& [name, value] : answer.headers) {
         head += name + ": " + value + "\r\n";
     }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QObject>
@@ -9,8 +11,12 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <utility>
+#include <vector>
+
+#include "support/graphql_document.h"
 
 class QTcpServer;
 class QTcpSocket;
@@ -25,6 +31,7 @@ struct GitHubRequest {
     QByteArray body;
     QByteArray putContent;  // a PUT's "content" member, Base64-decoded
     int status = 0;         // the status answered, 0 until answered
+    QStringList written;    // the files its commit wrote, once answered
 
     // The first header of that name (case-insensitive), or empty.
     QByteArray header(const QByteArray& name) const;
@@ -33,10 +40,13 @@ struct GitHubRequest {
     QString query() const;
 };
 
-// A local HTTP/1.1 server on 127.0.0.1 that speaks the GitHub contents API for one repository
-// held in memory: blob shas, Base64 content in 60-character lines, 404 for what is missing,
-// 409 for a stale sha, 422 for a missing sha on an existing file, 401 for another token.
-// It runs on the thread that creates it; the client under test shares its event loop.
+// A local HTTP/1.1 server on 127.0.0.1 that speaks, for one repository held in memory on one
+// branch "main", the GitHub contents API (blob shas, Base64 content in 60-character lines, 404
+// for what is missing, 409 for a stale sha, 422 for a missing sha on an existing file), the Git
+// database's blob read, and the GraphQL API's repository objects (refs, trees, blobs with
+// their text cut at 512,000 bytes) and createCommitOnBranch with its expected head. Another
+// token is answered 401. Every commit moves the branch's head. It runs on the thread that
+// creates it; the client under test shares its event loop.
 class GitHubServer : public QObject {
     Q_OBJECT
 
@@ -57,13 +67,30 @@ public:
     // "http://127.0.0.1:" + port, the API base address for the client.
     QString baseUrl() const;
 
-    // The repository's files, path → bytes, changed behind the client's back.
+    // The repository's files, path → bytes, changed behind the client's back (as another
+    // device's commit: the head moves).
     void setFile(const QString& path, const QByteArray& bytes);
     void removeFile(const QString& path);
     std::optional<QByteArray> file(const QString& path) const;
     QStringList paths() const;
     // Git's blob id of `bytes`: SHA-1 of "blob " + size + "\0" + bytes, lower-case hex.
     static QString blobSha(const QByteArray& bytes);
+    // The branch's head commit; empty while the repository has none.
+    QString head() const { return m_head; }
+    // Commits made through the API (PUTs and createCommitOnBranch), by the server's clock.
+    const QList<QDateTime>& commitTimes() const { return m_commitTimes; }
+
+    // The server's clock (UTC), for the commit budget and the Date header.
+    void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
+    // GitHub's secondary limit on content creation: past `perHour` commits in the last hour
+    // or `perMinute` in the last minute, a commit is refused 403 with Retry-After. 0: no limit.
+    void setCreationLimit(int perHour, int perMinute) {
+        m_perHour = perHour;
+        m_perMinute = perMinute;
+    }
+    // A slow link: requests are read and answers sent at `bitsPerSecond`, each answer after
+    // `latency`. Call before start().
+    void setLink(qint64 bitsPerSecond, std::chrono::milliseconds latency);
 
     // The repository's "permissions.push"; none leaves the member out of the answer.
     void setPushPermission(std::optional<bool> push) { m_push = push; }
@@ -114,6 +141,24 @@ private:
     void serveNext(QTcpSocket* socket, const std::shared_ptr<Connection>& connection);
     Answer answer(const GitHubRequest& request);
     Answer repository() const;
+    Answer gitBlob(const QString& sha, const GitHubRequest& request) const;
+    // POST /graphql: the query and mutation subset above.
+    Answer graphQl(const GitHubRequest& request);
+    // Resolves one selection set of a type of the schema; `errors` gathers GraphQL errors.
+    nlohmann::json resolveRepository(const std::vector<GraphQlSelection>& selections,
+                                     nlohmann::json& errors) const;
+    nlohmann::json resolveObject(const QString& path, bool tree,
+                                 const std::vector<GraphQlSelection>& selections) const;
+    nlohmann::json createCommit(const GraphQlSelection& field, nlohmann::json& errors);
+    // The file or folder that an expression "main:path" or an oid names.
+    std::optional<std::pair<QString, bool>> findObject(const nlohmann::json& arguments) const;
+    QString treeSha(const QString& folder) const;
+    // The blob sha of the file at `path`, computed once per version.
+    QString shaOf(const QString& path) const;
+    // Records a commit of `paths`: the head moves.
+    void commit(const QStringList& paths);
+    // The refusal of a commit past the creation limit, if it is spent.
+    std::optional<Answer> creationRefusal() const;
     Answer readContents(const QString& path) const;
     Answer writeContents(const QString& path, const GitHubRequest& request);
     // Writes the answer, or only its first `cutAt` bytes of body.
@@ -136,6 +181,15 @@ private:
     QString m_rateLimitMessage;
     int m_rateLimitTimes = 0;
     int m_commits = 0;
+    QString m_head;
+    QStringList m_written;
+    mutable QHash<QString, QString> m_shas;
+    QList<QDateTime> m_commitTimes;
+    std::function<QDateTime()> m_clock = [] { return QDateTime::currentDateTimeUtc(); };
+    int m_perHour = 0;
+    int m_perMinute = 0;
+    qint64 m_readBytesPerTick = 0;
+    qsizetype m_textLimit = 512000;
 };
 
 }  // namespace tambelio::testing

@@ -222,7 +222,7 @@ private slots:
         const auto client = f.client();
         QVERIFY(!run(client->check()).failure);
         QVERIFY(!run(client->readJson(kParkingPath)).failure);
-        QVERIFY(!run(client->list(QStringLiteral("parkings"))).failure);
+        QVERIFY(!run(client->readBranch({kParkingPath}, QStringLiteral("parkings"), 2)).failure);
         QVERIFY(!run(client->writeJson(QStringLiteral("parkings/p1/d1/etat.json"),
                                        ordered_json::object(), std::nullopt))
                      .failure);
@@ -230,7 +230,7 @@ private slots:
         const QList<std::pair<QByteArray, QByteArray>> expected{
             {"GET", "/repos/owner/repo"},
             {"GET", "/repos/owner/repo/contents/parkings/p1/parking.json?ref=main"},
-            {"GET", "/repos/owner/repo/contents/parkings?ref=main"},
+            {"POST", "/graphql"},
             {"PUT", "/repos/owner/repo/contents/parkings/p1/d1/etat.json"},
         };
         QCOMPARE(f.server.requests().size(), expected.size());
@@ -390,9 +390,15 @@ private slots:
         QVERIFY(!read.failure);
         QVERIFY(!read.value->value);
         QVERIFY(!read.value->sha);
-        const auto listed = run(client->list(path));
-        QVERIFY(!listed.failure);
-        QCOMPARE(*listed.value, QStringList());
+        const auto branch = run(client->readBranch({path}, path, 1));
+        if (repo != kRepo) {
+            QVERIFY(branch.failure);
+            QCOMPARE(branch.failure->message, gitHubStatusMessage(404));
+            return;
+        }
+        QVERIFY(!branch.failure);
+        QVERIFY(branch.value->oids.empty());
+        QVERIFY(branch.value->listing.empty());
     }
 
     void listsInGitHubOrder() {
@@ -402,11 +408,15 @@ private slots:
                                  "parkings/p1/dev1.json", "parkings/p1/Z.json"}) {
             f.server.setFile(QString::fromLatin1(path), "{}");
         }
-        const auto listed = run(f.client()->list(QStringLiteral("parkings/p1")));
-        QVERIFY(!listed.failure);
+        const auto branch = run(f.client()->readBranch({}, QStringLiteral("parkings/p1"), 1));
+        QVERIFY(!branch.failure);
+        QStringList names;
+        for (const GitHubTreeEntry& entry : branch.value->listing) {
+            names << entry.path.section(QLatin1Char('/'), -1) +
+                         (entry.folder ? QStringLiteral("/") : QString());
+        }
         // Git's order: bytes, a folder's name read with a final "/" (after ".").
-        QCOMPARE(*listed.value,
-                 (QStringList{"Z.json", "dev1.json", "dev1", "dev2", "parking.json"}));
+        QCOMPARE(names, (QStringList{"Z.json", "dev1.json", "dev1/", "dev2/", "parking.json"}));
     }
 
     void versionConflictRetriedOnce_data() {
@@ -507,9 +517,10 @@ private slots:
         const QString unknown = QStringLiteral(
             "Dépôt introuvable\u00A0: vérifiez «\u00A0propriétaire/dépôt\u00A0» et l'accès du "
             "jeton.");
-        for (const char* op : {"check", "read", "list", "write"}) {
+        for (const char* op : {"check", "read", "branch", "write"}) {
             const QString operation = QString::fromLatin1(op);
-            const bool reading = operation == "read" || operation == "list";
+            // A file that is not there reads as none; a repository that is not there fails.
+            const bool reading = operation == "read";
             QTest::addRow("%s 401", op) << operation << 401 << refused;
             QTest::addRow("%s 403", op) << operation << 403 << forbidden;
             QTest::addRow("%s 402", op)
@@ -540,8 +551,8 @@ private slots:
             failure = run(client->check()).failure;
         } else if (operation == "read") {
             failure = run(client->readJson(kParkingPath)).failure;
-        } else if (operation == "list") {
-            failure = run(client->list(QStringLiteral("parkings"))).failure;
+        } else if (operation == "branch") {
+            failure = run(client->readBranch({}, QStringLiteral("parkings"), 2)).failure;
         } else {
             failure = run(client->writeJson(kParkingPath, ordered_json::object(),
                                             GitHubServer::blobSha("{}")))
@@ -584,7 +595,7 @@ private slots:
         QTest::addColumn<bool>("timesOut");
         // The server waits 400 ms before every answer.
         QTest::newRow("read over") << QStringLiteral("read") << 100 << 10000 << true;
-        QTest::newRow("list over") << QStringLiteral("list") << 100 << 10000 << true;
+        QTest::newRow("branch over") << QStringLiteral("branch") << 100 << 10000 << true;
         QTest::newRow("check over") << QStringLiteral("check") << 100 << 10000 << true;
         QTest::newRow("write over") << QStringLiteral("write") << 10000 << 100 << true;
         QTest::newRow("read under") << QStringLiteral("read") << 10000 << 100 << false;
@@ -606,8 +617,8 @@ private slots:
             failure = run(client->check()).failure;
         } else if (operation == "read") {
             failure = run(client->readJson(kParkingPath)).failure;
-        } else if (operation == "list") {
-            failure = run(client->list(QStringLiteral("parkings"))).failure;
+        } else if (operation == "branch") {
+            failure = run(client->readBranch({}, QStringLiteral("parkings"), 2)).failure;
         } else {
             failure = run(client->writeJson(kParkingPath, ordered_json::object(),
                                             GitHubServer::blobSha("{}")))
@@ -811,7 +822,7 @@ private slots:
         Fixture f;
         const auto client = f.client(f.config(repo));
         for (const auto& failure :
-             {run(client->readJson(path)).failure, run(client->list(path)).failure,
+             {run(client->readJson(path)).failure,
               run(client->writeJson(path, ordered_json::object(), std::nullopt)).failure}) {
             QVERIFY(failure);
             QCOMPARE(failure->kind, QStringLiteral("path"));
@@ -847,26 +858,30 @@ private slots:
     void malformedReplies_data() {
         QTest::addColumn<QByteArray>("stored");
         QTest::addColumn<qint64>("maxBytes");
-        QTest::addColumn<bool>("listing");
+        QTest::addColumn<bool>("blobs");
         QTest::newRow("content not JSON") << QByteArray("{\"broken") << qint64(1 << 20) << false;
         QTest::newRow("content not UTF-8")
             << QByteArray("\"\xff\xfe\"") << qint64(1 << 20) << false;
         QTest::newRow("over the size limit")
             << QByteArray(4000, ' ') + "{}" << qint64(2000) << false;
-        QTest::newRow("listing a file") << QByteArray("{}") << qint64(1 << 20) << true;
+        QTest::newRow("blobs over the size limit")
+            << QByteArray(4000, ' ') + "{}" << qint64(2000) << true;
     }
 
     void malformedReplies() {
         QFETCH(QByteArray, stored);
         QFETCH(qint64, maxBytes);
-        QFETCH(bool, listing);
+        QFETCH(bool, blobs);
         Fixture f;
         f.server.setFile(kParkingPath, stored);
         GitHubLimits limits;
         limits.maxReplyBytes = maxBytes;
         const auto client = f.client(limits);
-        const auto failure = listing ? run(client->list(kParkingPath)).failure
-                                     : run(client->readJson(kParkingPath)).failure;
+        const auto failure =
+            blobs ? run(client->readBlobs(
+                            {{kParkingPath, GitHubServer::blobSha(stored), false, stored.size()}}))
+                        .failure
+                  : run(client->readJson(kParkingPath)).failure;
         QVERIFY(failure);
         QCOMPARE(failure->kind, QStringLiteral("malformed"));
     }

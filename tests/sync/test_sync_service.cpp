@@ -71,9 +71,7 @@ struct Fixture {
     QStringList writtenPaths() const {
         QStringList paths;
         for (const auto& request : server.requests()) {
-            if (request.method == "PUT") {
-                paths << request.path().section(QStringLiteral("/contents/"), 1);
-            }
+            paths << request.written;
         }
         return paths;
     }
