@@ -4,7 +4,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -12,6 +11,7 @@
 #include "core/app_controller.h"
 #include "core/error_hooks.h"
 #include "core/errors.h"
+#include "core/sync_port.h"
 #include "ui/card_frame.h"
 #include "ui/column_scroll.h"
 #include "ui/first_capital.h"
@@ -190,7 +190,7 @@ QWidget* ParkingEditScreen::buildSaveButton() {
     m_save->setCursor(Qt::PointingHandCursor);
     m_save->setIcon(glyphIcon(icons::kSave, Qt::white));
     m_save->setIconSize(QSize(20, 20));
-    connect(m_save, &QPushButton::clicked, this, guarded([this] { detach(save()); }));
+    connect(m_save, &QPushButton::clicked, this, guarded([this] { save(); }));
     return m_save;
 }
 
@@ -223,15 +223,15 @@ std::optional<QString> ParkingEditScreen::refusal() {
     return std::nullopt;
 }
 
-QCoro::Task<void> ParkingEditScreen::save() {
+void ParkingEditScreen::save() {
     if (isBusy()) {
-        co_return;
+        return;
     }
     const std::optional<QString> refused = refusal();
     m_error->setText(refused.value_or(QString()));
     m_error->setVisible(refused.has_value());
     if (refused) {
-        co_return;
+        return;
     }
     const QString name = m_name->text().trimmed();
     setBusy(true);
@@ -246,21 +246,17 @@ QCoro::Task<void> ParkingEditScreen::save() {
     }
     const Parking changed = m_parking.copyWith(name, prices, m_helmet->value(),
                                                !m_plateRequired->isChecked(), std::move(accepted));
-    const QPointer<ParkingEditScreen> self(this);
     try {
         m_controller.saveParking(changed);
     } catch (const std::exception& error) {
         // Nothing was stored (one statement): the owner corrects or retries.
         showMessage(this, errorText(error), MessageKind::failure);
         setBusy(false);
-        co_return;
+        return;
     }
-    // Published before the page closes; a failed push is in the sync state, the prices stay
-    // stored.
-    co_await pushIgnoringFailure(m_controller.sync());
-    if (!self) {
-        co_return;
-    }
+    // The next push publishes them: waiting for it here would hold the page for minutes with a
+    // large fleet. A failed push is in the sync state; the prices stay stored either way.
+    m_controller.sync().schedule();
     showMessage(this, QStringLiteral("Tarifs enregistrés"));
     // Busy while the page slides out: a second click stores nothing twice.
     finish();

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QCoroTask>
 #include <map>
 #include <optional>
 #include <set>
@@ -21,7 +20,8 @@ class ToggleSwitch;
 
 // Edits one parking: its name, the price of each vehicle type and which types it accepts,
 // the price per helmet and whether a plate is required. The fields are filled once from the
-// parking given; saving stores a changed copy through the controller and closes the page.
+// parking given; saving stores a changed copy through the controller, asks for a push and
+// closes the page.
 class ParkingEditScreen : public Page {
     Q_OBJECT
 public:
@@ -40,7 +40,7 @@ private:
     void showBusy(bool busy);
     // What keeps the form from being saved, shown under it; none when it can be.
     std::optional<QString> refusal();
-    QCoro::Task<void> save();
+    void save();
 
     AppController& m_controller;
     const Parking m_parking;

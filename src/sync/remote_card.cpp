@@ -9,6 +9,7 @@
 #include "core/text_format.h"
 #include "sync/remote_figures.h"
 #include "ui/elided_label.h"
+#include "ui/icons.h"
 #include "ui/tambelio_theme.h"
 #include "ui/text_style.h"
 
@@ -157,6 +158,25 @@ RemoteCard::RemoteCard(const RemoteParking& parking, const LocalDateTime& now,
     titleLine->addWidget(dot, 0, Qt::AlignVCenter);
     titleLine->addWidget(when);
 
+    // Under the name, where it cannot be missed: the figures below leave those files out.
+    const QString incomplete = incompleteNotice(parking.unreadableFiles);
+    QHBoxLayout* incompleteLine = nullptr;
+    if (!incomplete.isEmpty()) {
+        setAccessibleDescription(incomplete);
+        const QColor warning = QColor::fromRgb(colors::kWarning);
+        auto* icon = new QLabel(glyph(icons::kWarning), face);
+        icon->setObjectName(QStringLiteral("remote-card-incomplete-icon"));
+        icon->setFont(iconFont(16));
+        setTextColor(icon, warning);
+        auto* text = new ElidedLabel(incomplete, face);
+        text->setObjectName(QStringLiteral("remote-card-incomplete"));
+        setTextStyle(text, 13, QFont::DemiBold, warning);
+        incompleteLine = new QHBoxLayout;
+        incompleteLine->setSpacing(6);
+        incompleteLine->addWidget(icon, 0, Qt::AlignVCenter);
+        incompleteLine->addWidget(text, 1);
+    }
+
     auto* figures = new QHBoxLayout;
     figures->setSpacing(10);
     const ParkingStats& stats = parking.stats;
@@ -181,6 +201,9 @@ RemoteCard::RemoteCard(const RemoteParking& parking, const LocalDateTime& now,
     column->setContentsMargins(16, 14, 16, 14);
     column->setSpacing(12);
     column->addLayout(titleLine);
+    if (incompleteLine) {
+        column->addLayout(incompleteLine);
+    }
     column->addLayout(figures);
     column->addWidget(m_strip);
 }

@@ -46,8 +46,8 @@ private:
 };
 
 // One published parking in the remote view: its name and how long ago it synchronised (amber
-// once stale), its four figures of the day and month, and the month's strip. A tap, Enter or
-// Space calls `onTap`.
+// once stale), a warning when some of its files could not be read, its four figures of the day
+// and month, and the month's strip. A tap, Enter or Space calls `onTap`.
 class RemoteCard : public PressableScale {
     Q_OBJECT
 public:

@@ -1,6 +1,7 @@
 #include "sync/remote_detail_screen.h"
 
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -11,6 +12,7 @@
 #include "ui/animation.h"
 #include "ui/card_frame.h"
 #include "ui/column_scroll.h"
+#include "ui/icons.h"
 #include "ui/revenue_bar_chart.h"
 #include "ui/section_label.h"
 #include "ui/session_tile.h"
@@ -61,6 +63,27 @@ RemoteDetailScreen::RemoteDetailScreen(RemoteParking parking, LocalDateTime now,
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(16, 4, 16, 24);
     column->setSpacing(10);
+
+    // First, before any figure that leaves those files out.
+    const QString incomplete = incompleteNotice(m_parking.unreadableFiles);
+    if (!incomplete.isEmpty()) {
+        QFrame* notice = cardFrame(content);
+        notice->setObjectName(QStringLiteral("remote-detail-incomplete-card"));
+        auto* line = new QHBoxLayout(notice);
+        line->setContentsMargins(14, 10, 14, 10);
+        line->setSpacing(10);
+        const QColor warning = QColor::fromRgb(colors::kWarning);
+        auto* icon = new QLabel(glyph(icons::kWarning), notice);
+        icon->setFont(iconFont(20));
+        setTextColor(icon, warning);
+        auto* text = new QLabel(incomplete, notice);
+        text->setObjectName(QStringLiteral("remote-detail-incomplete"));
+        text->setWordWrap(true);
+        setTextStyle(text, 14, QFont::DemiBold, warning);
+        line->addWidget(icon, 0, Qt::AlignVCenter);
+        line->addWidget(text, 1);
+        column->addWidget(notice);
+    }
 
     QFrame* chartCard = cardFrame(content);
     chartCard->setObjectName(QStringLiteral("remote-detail-chart-card"));

@@ -50,4 +50,13 @@ bool isStale(const std::optional<LocalDateTime>& time, const LocalDateTime& now)
     return !time || now - *time > std::chrono::minutes(40);
 }
 
+QString incompleteNotice(std::int64_t unreadableFiles) {
+    if (unreadableFiles <= 0) {
+        return {};
+    }
+    return QStringLiteral("Données incomplètes\u00A0: ") + QString::number(unreadableFiles) +
+           (unreadableFiles >= 2 ? QStringLiteral(" fichiers illisibles")
+                                 : QStringLiteral(" fichier illisible"));
+}
+
 }  // namespace tambelio

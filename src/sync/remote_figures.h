@@ -21,4 +21,8 @@ std::vector<RevenuePoint> dailyRevenue(const std::vector<ParkingSession>& stays,
 // Absent, or more than 40 minutes before now.
 bool isStale(const std::optional<LocalDateTime>& time, const LocalDateTime& now);
 
+// "Données incomplètes : 3 fichiers illisibles": figures that leave files out say so. Empty
+// when none was left out.
+QString incompleteNotice(std::int64_t unreadableFiles);
+
 }  // namespace tambelio

@@ -9,16 +9,20 @@
 #include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "core/app_controller.h"
 #include "core/error_hooks.h"
 #include "core/errors.h"
+#include "core/money.h"
 #include "core/sync_port.h"
 #include "sync/remote_card.h"
 #include "sync/remote_detail_screen.h"
+#include "sync/remote_figures.h"
 #include "sync/sync_settings_screen.h"
 #include "ui/animation.h"
 #include "ui/column_scroll.h"
+#include "ui/elided_label.h"
 #include "ui/empty_state.h"
 #include "ui/icons.h"
 #include "ui/kpi_tile.h"
@@ -267,13 +271,17 @@ QWidget* RemoteScreen::stateBlock(char16_t icon, const QString& title, const QSt
 }
 
 QWidget* RemoteScreen::banner(const std::vector<RemoteParking>& parkings) {
+    // The figures come from other installations' files: huge ones stop at the limit instead of
+    // wrapping round to a negative total.
     qint64 inside = 0;
     qint64 today = 0;
     qint64 month = 0;
+    qint64 unreadable = 0;
     for (const RemoteParking& parking : parkings) {
-        inside += parking.stats.inside;
-        today += parking.stats.todayTotal;
-        month += parking.stats.monthTotal;
+        inside = saturatingAdd(inside, parking.stats.inside);
+        today = saturatingAdd(today, parking.stats.todayTotal);
+        month = saturatingAdd(month, parking.stats.monthTotal);
+        unreadable += std::max(parking.unreadableFiles, 0);
     }
     auto* box = new SummaryBanner;
     box->setObjectName(QStringLiteral("remote-banner"));
@@ -298,6 +306,23 @@ QWidget* RemoteScreen::banner(const std::vector<RemoteParking>& parkings) {
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(14);
     column->addWidget(heading);
+    // The totals below leave those files out: said before them.
+    const QString incomplete = incompleteNotice(unreadable);
+    if (!incomplete.isEmpty()) {
+        const QColor warning = QColor::fromRgb(colors::kErrorOnDark);
+        auto* icon = new QLabel(glyph(icons::kWarning), box);
+        icon->setObjectName(QStringLiteral("remote-banner-incomplete-icon"));
+        icon->setFont(iconFont(16));
+        setTextColor(icon, warning);
+        auto* text = new ElidedLabel(incomplete, box);
+        text->setObjectName(QStringLiteral("remote-banner-incomplete"));
+        setTextStyle(text, 13, QFont::DemiBold, warning);
+        auto* line = new QHBoxLayout;
+        line->setSpacing(6);
+        line->addWidget(icon, 0, Qt::AlignVCenter);
+        line->addWidget(text, 1);
+        column->addLayout(line);
+    }
     column->addLayout(tiles);
     return box;
 }

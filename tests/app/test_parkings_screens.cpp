@@ -12,6 +12,7 @@
 #include "plaque/vehicle_entry_screen.h"
 #include "support/app_fixture.h"
 #include "support/app_look.h"
+#include "support/fake_sync.h"
 #include "support/page_window.h"
 #include "ui/elided_label.h"
 #include "ui/focus_ring.h"
@@ -365,6 +366,24 @@ private slots:
         QVERIFY(child<ElidedLabel>(cardOf(f, before), QStringLiteral("parking-prices"))
                     ->text()
                     .startsWith(QStringLiteral("Code PC ·")));
+    }
+
+    // A large fleet's push takes minutes: saving asks for one and closes the page at once.
+    void savingAsksForAPushWithoutWaitingForIt() {
+        Admin f;
+        testing::FakeSync sync;
+        const auto controller = testing::controllerWith(f.app, sync);
+        const Parking before = *controller->activeParking();
+        f.window->push(new ParkingEditScreen(*controller, before));
+        retype(f.find<PriceField>(QStringLiteral("price-moto")), QStringLiteral("250"));
+        f.click(QStringLiteral("save-prices"));
+
+        QVERIFY(sync.schedules > 0);
+        QCOMPARE(sync.pushes, 0);
+        QCOMPARE(f.stored(before.id).prices.get(VehicleType::moto), std::optional<Money>(250));
+        QCOMPARE(f.message()->text(), QStringLiteral("Tarifs enregistrés"));
+        QTRY_COMPARE(f.navigator()->depth(), 0);
+        QCOMPARE(sync.pushes, 0);
     }
 
     void aSwitchedOffTypeKeepsItsPrice() {

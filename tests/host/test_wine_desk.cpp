@@ -142,11 +142,11 @@ QString requestLines(const GitHubServer& server) {
     return lines.join(u'\n');
 }
 
-// The PUTs that carried the token, so far.
+// The commits that carried the token, so far.
 qsizetype authorisedWrites(const GitHubServer& server) {
     qsizetype writes = 0;
     for (const GitHubRequest& request : server.requests()) {
-        writes += request.method == "PUT" && request.status / 100 == 2 &&
+        writes += !request.written.isEmpty() && request.status / 100 == 2 &&
                   request.header("Authorization") == "Bearer " + kToken.toLatin1();
     }
     return writes;

@@ -1,5 +1,7 @@
 // The remote view against a local server that speaks the GitHub contents API: the files are
 // written there as other installations publish them, and a real sync service reads them back.
+// What no reader would hand over as such (unreadable files, figures at the 64-bit limit) comes
+// from a fake synchronisation instead.
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -14,12 +16,14 @@
 #include "app/reports_screen.h"
 #include "support/app_fixture.h"
 #include "support/app_look.h"
+#include "support/fake_sync.h"
 #include "support/github_server.h"
 #include "support/page_window.h"
 #include "support/task_failure.h"
 #include "sync/remote_card.h"
 #include "sync/remote_detail_screen.h"
 #include "sync/remote_screen.h"
+#include "ui/animated_count.h"
 #include "ui/elided_label.h"
 #include "ui/empty_state.h"
 #include "ui/kpi_tile.h"
@@ -167,6 +171,47 @@ struct Remote {
         (void)QTest::qWaitFor(
             [this] { return qobject_cast<RemoteDetailScreen*>(window->navigator->top()); }, 2000);
         return qobject_cast<RemoteDetailScreen*>(window->navigator->top());
+    }
+};
+
+const LocalDateTime kNow = at("2025-03-14T18:00:00.000");
+constexpr qint64 kMax = std::numeric_limits<qint64>::max();
+
+RemoteParking made(const QString& name, int unreadableFiles, ParkingStats stats = {}) {
+    RemoteParking parking;
+    parking.name = name;
+    parking.stats = stats;
+    parking.lastSync = at("2025-03-14T17:50:00.000");
+    parking.devices = 1;
+    parking.unreadableFiles = unreadableFiles;
+    return parking;
+}
+
+// The remote view over `parkings` as the fake synchronisation hands them, once read.
+struct Canned {
+    testing::AppFixture app;
+    testing::FakeSync sync;
+    std::unique_ptr<AppController> controller;
+    std::unique_ptr<testing::PageWindow> window;
+    QPointer<RemoteScreen> screen;
+
+    explicit Canned(std::vector<RemoteParking> parkings) {
+        app.clock.set(kNow);
+        sync.remote = std::move(parkings);
+        controller = testing::controllerWith(app, sync);
+        window = std::make_unique<testing::PageWindow>();
+        screen = new RemoteScreen(*controller);
+        window->push(screen);
+        QTRY_VERIFY(screen->parkings().has_value());
+        QCoreApplication::processEvents();
+    }
+
+    qint64 tile(const char* key) const {
+        return child<KpiTile>(screen, QLatin1String(key))->value();
+    }
+
+    QString shown(const char* tile) const {
+        return child<KpiTile>(screen, QLatin1String(tile))->count()->text();
     }
 };
 
@@ -328,6 +373,94 @@ private slots:
         QCOMPARE(r.figure(card, "remote-card-month"), QStringLiteral("1\u202F700 F"));
     }
 
+    void unreadableFilesAreSaid_data() {
+        QTest::addColumn<int>("files");
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("none") << 0 << QString();
+        QTest::newRow("one") << 1
+                             << QStringLiteral("Données incomplètes\u00A0: 1 fichier illisible");
+        QTest::newRow("two") << 2
+                             << QStringLiteral("Données incomplètes\u00A0: 2 fichiers illisibles");
+    }
+
+    // On the card and in the detail: their figures leave those files out.
+    void unreadableFilesAreSaid() {
+        QFETCH(int, files);
+        QFETCH(QString, notice);
+        RemoteCard card(made(QStringLiteral("Gare Routière"), files), kNow);
+        card.resize(528, card.sizeHint().height());
+        card.show();
+        auto* line = child<ElidedLabel>(&card, QStringLiteral("remote-card-incomplete"));
+        RemoteDetailScreen detail(made(QStringLiteral("Gare Routière"), files), kNow);
+        auto* detailLine = child<QLabel>(&detail, QStringLiteral("remote-detail-incomplete"));
+        if (notice.isEmpty()) {
+            QVERIFY(line == nullptr);
+            QVERIFY(detailLine == nullptr);
+            QVERIFY(card.accessibleDescription().isEmpty());
+            return;
+        }
+        QVERIFY(line != nullptr);
+        QVERIFY(line->isVisible());
+        QCOMPARE(line->text(), notice);
+        QVERIFY(!line->isElided());
+        QCOMPARE(line->palette().color(QPalette::WindowText), QColor::fromRgb(colors::kWarning));
+        QCOMPARE(card.accessibleDescription(), notice);
+        QVERIFY(detailLine != nullptr);
+        QCOMPARE(detailLine->text(), notice);
+    }
+
+    void bannerSaysHowManyFilesWereLeftOut_data() {
+        QTest::addColumn<QList<int>>("files");
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("none") << QList<int>{0, 0} << QString();
+        QTest::newRow("one parking")
+            << QList<int>{0, 1} << QStringLiteral("Données incomplètes\u00A0: 1 fichier illisible");
+        QTest::newRow("two parkings")
+            << QList<int>{1, 2}
+            << QStringLiteral("Données incomplètes\u00A0: 3 fichiers illisibles");
+    }
+
+    void bannerSaysHowManyFilesWereLeftOut() {
+        QFETCH(QList<int>, files);
+        QFETCH(QString, notice);
+        Canned c({made(QStringLiteral("Gare Routière"), files[0]),
+                  made(QStringLiteral("Marché"), files[1])});
+        QCOMPARE(c.screen->cards().size(), std::size_t{2});
+        auto* line = child<ElidedLabel>(c.screen, QStringLiteral("remote-banner-incomplete"));
+        if (notice.isEmpty()) {
+            QVERIFY(line == nullptr);
+            return;
+        }
+        QVERIFY(line != nullptr);
+        QVERIFY(line->isVisible());
+        QCOMPARE(line->text(), notice);
+        QVERIFY(!line->isElided());
+    }
+
+    // Figures from other installations can be anything: the totals stop at the limit instead of
+    // wrapping round to a negative number.
+    void bannerSumsStopAtTheLimit_data() {
+        QTest::addColumn<qint64>("second");
+        QTest::newRow("twice the limit") << kMax;
+        QTest::newRow("the limit and one") << qint64{1};
+    }
+
+    void bannerSumsStopAtTheLimit() {
+        QFETCH(qint64, second);
+        const ParkingStats huge{kMax, 1, kMax, kMax};
+        const ParkingStats other{second, 1, second, second};
+        Canned c({made(QStringLiteral("Gare Routière"), 0, huge),
+                  made(QStringLiteral("Marché"), 0, other)});
+        QCOMPARE(c.tile("remote-inside"), kMax);
+        QCOMPARE(c.tile("remote-today"), kMax);
+        QCOMPARE(c.tile("remote-month"), kMax);
+        QCOMPARE(c.shown("remote-inside"), QStringLiteral("9223372036854775807"));
+        const QString top =
+            QStringLiteral("9\u202F223\u202F372\u202F036\u202F854\u202F775\u202F807 F");
+        QCOMPARE(c.shown("remote-today"), top);
+        QCOMPARE(c.shown("remote-month"), top);
+    }
+
     void stripBarHeight_data() {
         QTest::addColumn<qint64>("total");
         QTest::addColumn<qint64>("top");
@@ -385,8 +518,8 @@ private slots:
         QCOMPARE(r.screen->reads(), reads);
         QTRY_VERIFY_WITH_TIMEOUT(!r.screen->isReading(), 10000);
         QTest::qWait(300);
-        // Five requests: the parkings, "parking.json", the devices, "etat.json", the month.
-        QCOMPARE(r.server.requests().size(), 5);
+        // One request: the listing; its files were read before and kept by their ids.
+        QCOMPARE(r.server.requests().size(), 1);
         QCOMPARE(r.tile("remote-today"), 700);
     }
 
