@@ -2,6 +2,7 @@
 
 #include <QCoroNetworkReply>
 #include <QDateTime>
+#include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -48,6 +49,17 @@ QString encodedPath(const QString& path) {
     return encoded.join(QLatin1Char('/'));
 }
 
+// An address the token may be sent to: https anywhere, plain http only to this computer
+// (tests, a local proxy).
+bool isPrivateAddress(const QUrl& address) {
+    if (address.scheme() == QLatin1String("https")) {
+        return true;
+    }
+    const QString host = address.host();
+    return address.scheme() == QLatin1String("http") &&
+           (host == QLatin1String("localhost") || QHostAddress(host).isLoopback());
+}
+
 // Only visible ASCII can go into a header without changing the request around it.
 bool isSendableToken(const QString& token) {
     for (const QChar c : token) {
@@ -57,6 +69,9 @@ bool isSendableToken(const QString& token) {
     }
     return !token.isEmpty();
 }
+
+// The slowest uplink a push must get through: 64 kbit/s.
+constexpr qint64 kSlowestUplinkBytesPerSecond = 8000;
 
 // GitHub asks for at least a minute when a secondary limit gives no time.
 constexpr std::chrono::seconds kDefaultRateLimitWait{60};
@@ -185,7 +200,14 @@ QNetworkRequest GitHubContents::makeRequest(const QString& url) const {
         // GitHub would refuse it; sending it could split the header.
         throwRefusal(401);
     }
-    QNetworkRequest request(QUrl::fromEncoded(url.toUtf8(), QUrl::StrictMode));
+    const QUrl address = QUrl::fromEncoded(url.toUtf8(), QUrl::StrictMode);
+    if (!isPrivateAddress(address)) {
+        // The token would cross the network in clear.
+        throw SyncException(
+            QStringLiteral("Adresse de l'API GitHub refusée : seule une adresse « https:// » "
+                           "peut recevoir le jeton."));
+    }
+    QNetworkRequest request(address);
     request.setRawHeader("Authorization", "Bearer " + m_config.token.toLatin1());
     request.setRawHeader("Accept", "application/vnd.github+json");
     request.setRawHeader("X-GitHub-Api-Version", "2022-11-28");
@@ -194,7 +216,7 @@ QNetworkRequest GitHubContents::makeRequest(const QString& url) const {
 
 QCoro::Task<GitHubContents::Answer> GitHubContents::send(
     [[maybe_unused]] std::shared_ptr<QNetworkAccessManager> network, QNetworkReply* rawReply,
-    std::chrono::milliseconds limit, QString what) {
+    std::chrono::milliseconds limit, QString what, qint64 uploadBytes) {
     // The frame keeps the manager, and so the reply, alive until the reply is dealt with.
     const QPointer<QNetworkReply> reply(rawReply);
     const auto dropReply = qScopeGuard([reply] {
@@ -217,17 +239,22 @@ QCoro::Task<GitHubContents::Answer> GitHubContents::send(
     // Given up only when nothing moves for the whole limit: each byte sent or received
     // starts the wait again.
     auto stalled = std::make_shared<bool>(false);
+    // Qt tells an upload's progress as it hands chunks to the system, which may hold megabytes
+    // that the link still has to carry: until the answer starts, silence is allowed the time
+    // the slowest uplink served needs for the whole body.
     auto* silence = new QTimer(rawReply);
     silence->setSingleShot(true);
-    silence->setInterval(limit);
     QObject::connect(silence, &QTimer::timeout, rawReply, [reply = rawReply, stalled] {
         *stalled = true;
         reply->abort();
     });
-    const auto moved = [silence](qint64, qint64) { silence->start(); };
-    QObject::connect(rawReply, &QNetworkReply::uploadProgress, silence, moved);
-    QObject::connect(rawReply, &QNetworkReply::downloadProgress, silence, moved);
-    silence->start();
+    const auto untilAnswer =
+        limit + std::chrono::milliseconds(uploadBytes * 1000 / kSlowestUplinkBytesPerSecond);
+    QObject::connect(rawReply, &QNetworkReply::uploadProgress, silence,
+                     [silence, untilAnswer](qint64, qint64) { silence->start(untilAnswer); });
+    QObject::connect(rawReply, &QNetworkReply::downloadProgress, silence,
+                     [silence, limit](qint64, qint64) { silence->start(limit); });
+    silence->start(untilAnswer);
 
     co_await qCoro(rawReply).waitForFinished();
     if (!reply) {
@@ -278,7 +305,7 @@ QCoro::Task<GitHubContents::Answer> GitHubContents::put(QString path, QByteArray
     QNetworkRequest request = makeRequest(contentsUrl(path));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
     co_return co_await send(m_network, m_network->put(request, body), m_limits.put,
-                            QStringLiteral("PUT ") + path);
+                            QStringLiteral("PUT ") + path, body.size());
 }
 
 QCoro::Task<GitHubFile> GitHubContents::readJson(QString path) {

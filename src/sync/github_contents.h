@@ -173,7 +173,7 @@ private:
     QString contentsUrl(const QString& path) const;
     QNetworkRequest makeRequest(const QString& url) const;
     QCoro::Task<Answer> send(std::shared_ptr<QNetworkAccessManager> network, QNetworkReply* reply,
-                             std::chrono::milliseconds limit, QString what);
+                             std::chrono::milliseconds limit, QString what, qint64 uploadBytes = 0);
     // `accept` replaces the API's media type (the raw form of a large file).
     QCoro::Task<Answer> get(QString url, QString what, QByteArray accept = {});
     QCoro::Task<Answer> put(QString path, QByteArray body);

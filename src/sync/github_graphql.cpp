@@ -74,8 +74,7 @@ Json commitInput(const SyncConfig& config, const QString& head,
     }
     return Json{
         {"branch",
-         {{"repositoryNameWithOwner", config.repo.toStdString()},
-          {"branchName", kBranch}}},
+         {{"repositoryNameWithOwner", config.repo.toStdString()}, {"branchName", kBranch}}},
         {"expectedHeadOid", head.toStdString()},
         {"message", {{"headline", headline.toStdString()}}},
         {"fileChanges", {{"additions", files}}},
@@ -112,7 +111,7 @@ QCoro::Task<Json> GitHubContents::graphQl(std::string query, Json variables, QSt
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
     const QByteArray body = compactJson(Json{{"query", query}, {"variables", variables}});
     const Answer answer = co_await send(m_network, m_network->post(request, body), limit,
-                                        QStringLiteral("GraphQL ") + what);
+                                        QStringLiteral("GraphQL ") + what, body.size());
     if (answer.status != 200) {
         throwRefusal(answer.status);
     }

@@ -213,6 +213,8 @@ void GitHubServer::accept() {
             // Read as the slow link delivers: Qt's buffer is kept small, so the sender's
             // bytes wait in its own queue.
             socket->setReadBufferSize(m_readBytesPerTick);
+            socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption,
+                                    kSlowReceiveBuffer);
             auto* pump = new QTimer(socket);
             connect(pump, &QTimer::timeout, this, [this, socket, connection] {
                 connection->buffer += socket->read(m_readBytesPerTick);

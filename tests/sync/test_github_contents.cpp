@@ -209,6 +209,47 @@ private slots:
         QCOMPARE(found, base);
     }
 
+    void graphQlEndpoint_data() {
+        QTest::addColumn<QString>("base");
+        QTest::addColumn<QString>("endpoint");
+        QTest::newRow("github.com") << QStringLiteral("https://api.github.com")
+                                    << QStringLiteral("https://api.github.com/graphql");
+        QTest::newRow("enterprise") << QStringLiteral("https://git.example.com/api/v3")
+                                    << QStringLiteral("https://git.example.com/api/graphql");
+        QTest::newRow("local") << QStringLiteral("http://127.0.0.1:8080")
+                               << QStringLiteral("http://127.0.0.1:8080/graphql");
+    }
+
+    void graphQlEndpoint() {
+        QFETCH(QString, base);
+        QFETCH(QString, endpoint);
+        QCOMPARE(gitHubGraphQlUrl(base), endpoint);
+    }
+
+    // The token goes in clear only to this computer.
+    void plainHttpOnlyToThisComputer_data() {
+        QTest::addColumn<QString>("base");
+        QTest::addColumn<bool>("sent");
+        QTest::newRow("another host") << QStringLiteral("http://api.example.com") << false;
+        QTest::newRow("a local network address")
+            << QStringLiteral("http://192.168.1.10:8080") << false;
+        QTest::newRow("loopback") << QStringLiteral("http://127.0.0.1:1") << true;
+        QTest::newRow("localhost") << QStringLiteral("http://localhost:1") << true;
+        QTest::newRow("IPv6 loopback") << QStringLiteral("http://[::1]:1") << true;
+    }
+
+    void plainHttpOnlyToThisComputer() {
+        QFETCH(QString, base);
+        QFETCH(bool, sent);
+        GitHubContents client(SyncConfig{kRepo, kToken}, base, GitHubLimits{200ms, 200ms});
+        const auto failure = run(client.check()).failure;
+        QVERIFY(failure);
+        // Refused before any connection, or tried and not answered (nothing listens there).
+        QCOMPARE(failure->kind == QStringLiteral("sync") &&
+                     failure->message.startsWith(QStringLiteral("Adresse de l'API GitHub refusée")),
+                 !sent);
+    }
+
     void defaultLimits() {
         const GitHubContents client(SyncConfig{kRepo, kToken}, gitHubApiBase());
         QCOMPARE(client.limits().get, 15000ms);

@@ -484,6 +484,58 @@ private slots:
         QCOMPARE(read->size(), std::size_t{1});
         QCOMPARE(read->front().devices, 2);
         QCOMPARE(read->front().stats, (ParkingStats{5, 1, 100, 100}));
+        // What was left out is said, not hidden in smaller totals.
+        QCOMPARE(read->front().unreadableFiles, 1);
+    }
+
+    // Counts from other installations are outside input: their sum stops at the limit.
+    void hostileInsideCountsSaturate() {
+        Fixture f;
+        Installation a(f.server, "2025-03-14T18:00:00.000", QStringLiteral("deva0001"));
+        a.configure();
+        QVERIFY(!run(a.sync->pushAll()).has_value());
+        for (const char* device : {"devx0001", "devx0002"}) {
+            f.server.setFile(
+                QStringLiteral("parkings/%1/%2/etat.json").arg(a.parking.id, QLatin1String(device)),
+                "{\"inside\": 9223372036854775807}");
+        }
+        std::optional<std::vector<RemoteParking>> read;
+        auto fetch = [&]() -> QCoro::Task<void> { read = co_await a.sync->fetchRemote(); };
+        QVERIFY(!run(fetch()).has_value());
+        QCOMPARE(read->front().stats.inside, std::numeric_limits<std::int64_t>::max());
+    }
+
+    // The listing tells which files changed: a refresh fetches those alone.
+    void aRefreshFetchesOnlyWhatChanged() {
+        Fixture f;
+        Installation a(f.server, "2025-03-14T18:00:00.000", QStringLiteral("deva0001"));
+        a.data.store->createParking(QStringLiteral("Marché"), at("2025-01-02T08:00:00.000"));
+        a.configure();
+        a.enter("2025-03-14T08:00:00.000", 100);
+        QVERIFY(!run(a.sync->pushAll()).has_value());
+        std::optional<std::vector<RemoteParking>> read;
+        auto fetch = [&]() -> QCoro::Task<void> { read = co_await a.sync->fetchRemote(); };
+        f.server.clearRequests();
+        QVERIFY(!run(fetch()).has_value());
+        // The listing, then the two parkings' six files in one request.
+        QCOMPARE(f.server.requests().size(), 2);
+        QCOMPARE(f.server.requests().back().body.count("object(oid:"), 6);
+
+        a.enter("2025-03-14T09:00:00.000", 200);
+        a.clock.advance(std::chrono::minutes(1));
+        QVERIFY(!run(a.sync->pushAll()).has_value());
+        f.server.clearRequests();
+        QVERIFY(!run(fetch()).has_value());
+        // The month file and etat.json of the parking that changed.
+        QCOMPARE(f.server.requests().size(), 2);
+        QCOMPARE(f.server.requests().back().body.count("object(oid:"), 2);
+        const RemoteParking& central =
+            read->at(0).name == u"Parking Central" ? read->at(0) : read->at(1);
+        QCOMPARE(central.stats.todayTotal, Money{300});
+
+        f.server.clearRequests();
+        QVERIFY(!run(fetch()).has_value());
+        QCOMPARE(f.server.requests().size(), 1);
     }
 
     void agoReadsWholeUnits_data() {
