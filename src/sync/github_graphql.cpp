@@ -4,6 +4,8 @@
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
 #include <QUrl>
+#include <initializer_list>
+#include <string_view>
 
 #include "sync/github_contents.h"
 #include "sync/github_reply.h"
@@ -28,13 +30,57 @@ constexpr qint64 kBytesPerRequest = 8 * 1024 * 1024;
 // Every installation publishes to this branch, whatever the configuration names.
 constexpr char kBranch[] = "main";
 
+// The pieces one after the other. Query texts are built by appending only, outside the
+// coroutines: GCC 12 warns falsely about `"text" + std::string` once inlined there.
+std::string cat(std::initializer_list<std::string_view> pieces) {
+    std::string out;
+    for (const std::string_view piece : pieces) {
+        out.append(piece);
+    }
+    return out;
+}
+
+// "p12": the name of the 13th variable or field of a kind.
+std::string alias(char kind, std::size_t index) {
+    return cat({std::string_view(&kind, 1), std::to_string(index)});
+}
+
 // The entries of a tree `depth` levels down, each with its blob's size.
 std::string entriesSelection(int depth) {
     std::string selection = "entries{name type oid object{...on Blob{byteSize}";
     if (depth > 1) {
-        selection += "...on Tree{" + entriesSelection(depth - 1) + "}";
+        selection.append(cat({"...on Tree{", entriesSelection(depth - 1), "}"}));
     }
-    return selection + "}}";
+    selection.append("}}");
+    return selection;
+}
+
+// The head, the listing of $listed, and the blob id of each path $p<i> as field f<i>.
+std::string branchQuery(qsizetype paths, bool listed, int depth) {
+    std::string definitions = "$owner:String!,$name:String!,$head:String!";
+    std::string fields = "ref(qualifiedName:$head){target{oid}}";
+    if (listed) {
+        definitions.append(",$listed:String!");
+        fields.append(
+            cat({"listing:object(expression:$listed){...on Tree{", entriesSelection(depth), "}}"}));
+    }
+    for (std::size_t i = 0; i < static_cast<std::size_t>(paths); ++i) {
+        definitions.append(cat({",$", alias('p', i), ":String!"}));
+        fields.append(cat({" ", alias('f', i), ":object(expression:$", alias('p', i), "){oid}"}));
+    }
+    return cat({"query(", definitions, "){repository(owner:$owner,name:$name){", fields, "}}"});
+}
+
+// The text of each blob $o<i> as field b<i>.
+std::string blobsQuery(std::size_t count) {
+    std::string definitions = "$owner:String!,$name:String!";
+    std::string fields;
+    for (std::size_t i = 0; i < count; ++i) {
+        definitions.append(cat({",$", alias('o', i), ":GitObjectID!"}));
+        fields.append(cat({" ", alias('b', i), ":object(oid:$", alias('o', i),
+                           "){...on Blob{text isTruncated}}"}));
+    }
+    return cat({"query(", definitions, "){repository(owner:$owner,name:$name){", fields, "}}"});
 }
 
 void collectEntries(const Json& tree, const QString& folder, int depth,
@@ -148,23 +194,17 @@ QCoro::Task<Json> GitHubContents::graphQl(std::string query, Json variables, QSt
 QCoro::Task<GitHubBranch> GitHubContents::readBranch(QStringList paths, QString listed, int depth) {
     const QString what = QStringLiteral("état du dépôt");
     const std::string branch = kBranch;
-    Json variables{{"head", "refs/heads/" + branch}};
-    std::string definitions = "$owner:String!,$name:String!,$head:String!";
-    std::string fields = "ref(qualifiedName:$head){target{oid}}";
+    Json variables = Json::object();
+    variables["head"] = cat({"refs/heads/", branch});
     if (!listed.isEmpty()) {
-        variables["listed"] = branch + ":" + listed.toStdString();
-        definitions += ",$listed:String!";
-        fields += "listing:object(expression:$listed){...on Tree{" + entriesSelection(depth) + "}}";
+        variables["listed"] = cat({branch, ":", listed.toStdString()});
     }
     // Paths travel as variables: none can change what the query asks.
     for (qsizetype i = 0; i < paths.size(); ++i) {
-        const std::string n = std::to_string(i);
-        variables["p" + n] = branch + ":" + paths[i].toStdString();
-        definitions += ",$p" + n + ":String!";
-        fields += " f" + n + ":object(expression:$p" + n + "){oid}";
+        variables[alias('p', static_cast<std::size_t>(i))] =
+            cat({branch, ":", paths[i].toStdString()});
     }
-    const std::string query =
-        "query(" + definitions + "){repository(owner:$owner,name:$name){" + fields + "}}";
+    const std::string query = branchQuery(paths.size(), !listed.isEmpty(), depth);
     const Json data = co_await graphQl(query, variables, what, m_limits.get);
     const Json& repository = objectMember(data, "repository", what);
     GitHubBranch out;
@@ -179,7 +219,8 @@ QCoro::Task<GitHubBranch> GitHubContents::readBranch(QStringList paths, QString 
         }
     }
     for (qsizetype i = 0; i < paths.size(); ++i) {
-        const Json& file = objectMember(repository, ("f" + std::to_string(i)).c_str(), what, true);
+        const Json& file =
+            objectMember(repository, alias('f', static_cast<std::size_t>(i)).c_str(), what, true);
         if (file.is_object()) {
             out.oids[paths[i]] = textMember(file, "oid", what);
         }
@@ -223,17 +264,10 @@ QCoro::Task<std::map<QString, QByteArray>> GitHubContents::readBlobs(
         [this](std::vector<QString> oids) -> QCoro::Task<std::map<QString, QByteArray>> {
         const QString what = QStringLiteral("lecture de %1 fichier(s)").arg(oids.size());
         Json variables = Json::object();
-        std::string definitions = "$owner:String!,$name:String!";
-        std::string fields;
         for (std::size_t i = 0; i < oids.size(); ++i) {
-            const std::string n = std::to_string(i);
-            variables["o" + n] = oids[i].toStdString();
-            definitions += ",$o" + n + ":GitObjectID!";
-            fields += " b" + n + ":object(oid:$o" + n + "){...on Blob{text isTruncated}}";
+            variables[alias('o', i)] = oids[i].toStdString();
         }
-        const Json data = co_await graphQl(
-            "query(" + definitions + "){repository(owner:$owner,name:$name){" + fields + "}}",
-            variables, what, m_limits.get);
+        const Json data = co_await graphQl(blobsQuery(oids.size()), variables, what, m_limits.get);
         const Json& repository = objectMember(data, "repository", what);
         std::map<QString, QByteArray> read;
         for (std::size_t i = 0; i < oids.size(); ++i) {

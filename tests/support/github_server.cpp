@@ -184,7 +184,10 @@ std::optional<GitHubServer::Answer> GitHubServer::creationRefusal() const {
     return Answer{403,
                   errorBody(QStringLiteral("You have exceeded a secondary rate limit. Please wait "
                                            "a few minutes before you try again.")),
-                  {{"Retry-After", QByteArray::number(*wait)}}};
+                  {{"Retry-After", QByteArray::number(*wait)},
+                   {"x-ratelimit-limit", QByteArray::number(m_perHour)},
+                   {"x-ratelimit-remaining", "0"},
+                   {"x-ratelimit-reset", QByteArray::number(now.toSecsSinceEpoch() + *wait)}}};
 }
 
 void GitHubServer::removeFile(const QString& path) {

@@ -164,14 +164,43 @@ private slots:
         QCOMPARE(*a.sync->nextPushAt() - *a.clock.now, 42s);
     }
 
-    // Three devices of 4 parkings, an entry a minute each, for two hours of clock: GitHub never
+    // Past GitHub's budget the commit is refused with the wait: nothing goes before it, the
+    // state says when, and the push then happens by itself.
+    void aSpentBudgetIsWaitedOutAndSaid() {
+        GitHubServer server(kRepo, kToken.toLatin1());
+        QVERIFY(server.start());
+        seed(server);
+        Installation a(server, QStringLiteral("deva0001"));
+        server.setClock([now = a.clock.now] { return now->toQDateTime().toUTC(); });
+        server.setCreationLimit(1, 0);
+        QVERIFY(!run(a.sync->pushAll()).has_value());
+        a.enter(a.parkings.front(), 100);
+        a.clock.advance(10min);
+        const std::optional<QString> refused = run(a.sync->pushAll());
+        // The first commit leaves the hour's window 50 minutes later.
+        const QString expected = rateLimitMessage(*a.clock.now + 50min);
+        QCOMPARE(refused, std::optional(expected));
+        QCOMPARE(a.sync->lastError(), std::optional(expected));
+        QCOMPARE(a.sync->state(), SyncState::error);
+        QCOMPARE(*a.sync->nextPushAt() - *a.clock.now, 50min);
+
+        server.clearRequests();
+        QCOMPARE(run(a.sync->pushAll()), std::optional(expected));
+        QVERIFY(server.requests().isEmpty());
+        a.clock.advance(50min);
+        QVERIFY(!run(a.sync->pushIfDue()).has_value());
+        QCOMPARE(a.sync->state(), SyncState::ok);
+        QCOMPARE(server.commitTimes().size(), 2);
+    }
+
+    // Three devices of 50 parkings, an entry a minute each, for two hours of clock: GitHub never
     // refuses, the fleet stays under 40 % of its 500 commits an hour, no card turns stale.
     void aFleetKeepsWithinGitHubsLimits() {
         GitHubServer server(kRepo, kToken.toLatin1());
         QVERIFY(server.start());
         seed(server);
         const testing::FleetFigures figures =
-            testing::simulateFleet(server, {.devices = 3, .parkingsPerDevice = 4});
+            testing::simulateFleet(server, {.devices = 3, .parkingsPerDevice = 50});
         QCOMPARE(figures.refusals, 0);
         QVERIFY2(figures.busiestHour <= 200, qPrintable(QString::number(figures.busiestHour)));
         // Each device commits about every 72 s: some 50 an hour.
