@@ -267,23 +267,29 @@ private slots:
     }
 
     void failedReadShowsTheErrorAndRetryRecovers_data() {
-        QTest::addColumn<bool>("outage");
+        QTest::addColumn<QString>("failure");
         QTest::addColumn<QString>("message");
-        QTest::newRow("server outage") << true << QStringLiteral("GitHub a répondu 500.");
+        QTest::newRow("server outage") << "outage" << QStringLiteral("GitHub a répondu 500.");
         QTest::newRow("token refused")
-            << false << QStringLiteral("Jeton GitHub refusé (expiré ou incorrect).");
+            << "token" << QStringLiteral("Jeton GitHub refusé (expiré ou incorrect).");
+        // A 403 for the rate limit is not the token's rights.
+        QTest::newRow("rate limited")
+            << "limit" << QStringLiteral("GitHub limite les envois\u00A0: nouvel essai à ");
     }
 
     void failedReadShowsTheErrorAndRetryRecovers() {
-        QFETCH(bool, outage);
+        QFETCH(QString, failure);
         QFETCH(QString, message);
         Remote r;
         r.configure();
         r.publishGare();
-        if (outage) {
+        if (failure == "outage") {
             r.server.setOutage(GitHubServer::Outage::serverError);
-        } else {
+        } else if (failure == "token") {
             r.server.setBeforeAnswer([](const auto&) { return std::optional(401); });
+        } else {
+            r.server.refuseForRateLimit(403, {{"x-ratelimit-remaining", "0"}},
+                                        QStringLiteral("API rate limit exceeded"));
         }
         r.show();
         r.settle();
