@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocale>
+#include <QSet>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -400,6 +401,26 @@ GitHubServer::Answer GitHubServer::gitBlob(const QString& sha, const GitHubReque
     return {404, errorBody(QStringLiteral("Not Found"))};
 }
 
+std::vector<GitHubServer::TreeEntry> GitHubServer::treeEntries(const QString& folder) const {
+    const QString prefix = folder.isEmpty() ? QString() : folder + QLatin1Char('/');
+    std::vector<TreeEntry> entries;
+    QSet<QString> seen;
+    for (auto it = m_files.lowerBound(prefix); it != m_files.cend() && it.key().startsWith(prefix);
+         ++it) {
+        const QString rest = it.key().mid(prefix.size());
+        const QString name = rest.section(QLatin1Char('/'), 0, 0);
+        if (!seen.contains(name)) {
+            seen.insert(name);
+            entries.push_back({name, rest.contains(QLatin1Char('/'))});
+        }
+    }
+    // Git's order: by name, a folder's name followed by "/".
+    const auto key = [](const TreeEntry& e) { return e.name.toUtf8() + (e.folder ? "/" : ""); };
+    std::sort(entries.begin(), entries.end(),
+              [&key](const TreeEntry& a, const TreeEntry& b) { return key(a) < key(b); });
+    return entries;
+}
+
 QString GitHubServer::shaOf(const QString& path) const {
     if (const auto known = m_shas.constFind(path); known != m_shas.cend()) {
         return *known;
@@ -427,42 +448,14 @@ GitHubServer::Answer GitHubServer::readContents(const QString& path) const {
     }
     // A folder exists while a file lies somewhere under it.
     const QString prefix = path.isEmpty() ? QString() : path + QLatin1Char('/');
-    struct Entry {
-        QString name;
-        bool folder;
-        QByteArray sortKey;
-    };
-    std::vector<Entry> entries;
-    QHash<QString, QByteArray> folderContents;
-    for (auto it = m_files.cbegin(); it != m_files.cend(); ++it) {
-        if (!it.key().startsWith(prefix)) {
-            continue;
-        }
-        const QString rest = it.key().mid(prefix.size());
-        const QString name = rest.section(QLatin1Char('/'), 0, 0);
-        const bool folder = rest.contains(QLatin1Char('/'));
-        if (folder) {
-            folderContents[name] += it.key().toUtf8() + '\0' + shaOf(it.key()).toLatin1();
-        }
-        const bool known = std::any_of(entries.begin(), entries.end(),
-                                       [&](const Entry& e) { return e.name == name; });
-        if (!known) {
-            // Git orders a tree's entries by name, a folder's name followed by "/".
-            entries.push_back({name, folder, name.toUtf8() + (folder ? "/" : "")});
-        }
-    }
+    const std::vector<TreeEntry> entries = treeEntries(path);
     if (entries.empty()) {
         return {404, errorBody(QStringLiteral("Not Found"))};
     }
-    std::sort(entries.begin(), entries.end(),
-              [](const Entry& a, const Entry& b) { return a.sortKey < b.sortKey; });
     QJsonArray listing;
-    for (const Entry& entry : entries) {
+    for (const TreeEntry& entry : entries) {
         const QString sha =
-            entry.folder ? QString::fromLatin1(QCryptographicHash::hash(folderContents[entry.name],
-                                                                        QCryptographicHash::Sha1)
-                                                   .toHex())
-                         : shaOf(prefix + entry.name);
+            entry.folder ? treeSha(prefix + entry.name) : shaOf(prefix + entry.name);
         listing.append(QJsonObject{
             {QStringLiteral("name"), entry.name},
             {QStringLiteral("path"), prefix + entry.name},

@@ -153,6 +153,12 @@ private:
     // The file or folder that an expression "main:path" or an oid names.
     std::optional<std::pair<QString, bool>> findObject(const nlohmann::json& arguments) const;
     QString treeSha(const QString& folder) const;
+    struct TreeEntry {
+        QString name;
+        bool folder;
+    };
+    // The folder's entries in Git's order.
+    std::vector<TreeEntry> treeEntries(const QString& folder) const;
     // The blob sha of the file at `path`, computed once per version.
     QString shaOf(const QString& path) const;
     // Records a commit of `paths`: the head moves.

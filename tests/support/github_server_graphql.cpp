@@ -1,6 +1,5 @@
 // The GraphQL part of the local GitHub server: repository objects and createCommitOnBranch.
 #include <QCryptographicHash>
-#include <QSet>
 #include <algorithm>
 #include <string>
 
@@ -122,28 +121,9 @@ json GitHubServer::resolveObject(const QString& path, bool tree,
                 QString::fromUtf8(m_files.value(path).left(m_textLimit)).toStdString();
         } else if (tree && name == "entries") {
             const QString prefix = path.isEmpty() ? QString() : path + QLatin1Char('/');
-            struct Entry {
-                QString name;
-                bool folder;
-                QByteArray sortKey;
-            };
-            std::vector<Entry> entries;
-            QSet<QString> seen;
-            for (auto it = m_files.lowerBound(prefix);
-                 it != m_files.cend() && it.key().startsWith(prefix); ++it) {
-                const QString rest = it.key().mid(prefix.size());
-                const QString entry = rest.section(QLatin1Char('/'), 0, 0);
-                const bool folder = rest.contains(QLatin1Char('/'));
-                if (!seen.contains(entry)) {
-                    seen.insert(entry);
-                    entries.push_back({entry, folder, entry.toUtf8() + (folder ? "/" : "")});
-                }
-            }
-            // Git's order: by name, a folder's name followed by "/".
-            std::sort(entries.begin(), entries.end(),
-                      [](const Entry& a, const Entry& b) { return a.sortKey < b.sortKey; });
+            const std::vector<TreeEntry> entries = treeEntries(path);
             json list = json::array();
-            for (const Entry& entry : entries) {
+            for (const TreeEntry& entry : entries) {
                 const QString entryPath = prefix + entry.name;
                 json item = json::object();
                 for (const GraphQlSelection& member : field.children) {
