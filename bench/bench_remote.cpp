@@ -1,7 +1,11 @@
-// The remote view's read: 10 parkings published by 3 devices each, every device's month file
-// holding 300 stays, read back and summed by the sync service from a local server that speaks
-// the GitHub contents API. The server runs on a thread of its own, so that the CPU time measured
-// is the application's; the wall time includes the server's answers over loopback.
+// The remote view's read: 50 parkings published by 3 devices each, every device's month file
+// holding 100 stays, read back and summed by the sync service from a local server that speaks
+// GitHub's GraphQL API and waits 300 ms before each answer, as a distant GitHub would. The
+// server runs on a thread of its own, so that the CPU time measured is the application's; the
+// times are wall times, the waits included:
+//   firstRead: a service that read nothing yet (a new one each time);
+//   refresh:   the same service again, nothing changed in the repository.
+// The counters give the requests of one read and the test server's CPU time on them.
 //
 //   bench_remote [Google Benchmark flags]
 #include <benchmark/benchmark.h>
@@ -13,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <cstdio>
+#include <ctime>
 
 #include "support/github_server.h"
 #include "support/task_failure.h"
@@ -28,12 +33,15 @@ namespace {
 const QString kRepo = QStringLiteral("owner/tambelio-data");
 const QByteArray kToken = "github_pat_0123456789abcdefghij";
 const LocalDateTime kNow = LocalDateTime::fromParts(2025, 3, 28, 18);
-constexpr int kParkings = 10;
+constexpr int kParkings = 50;
 constexpr int kDevices = 3;
-constexpr int kStays = 300;
+constexpr int kStays = 100;
+constexpr std::chrono::milliseconds kLatency{300};
 
 testing::GitHubServer* g_server = nullptr;
-SyncService* g_sync = nullptr;
+// The store that holds the configuration, shared by the services made from it.
+testing::TestDatabase* g_data = nullptr;
+testing::FixedClock* g_clock = nullptr;
 
 const char* const kTypes[] = {"MOTO", "MOTO", "VOITURE", "TRICYCLE", "VELO"};
 
@@ -72,11 +80,13 @@ void publish(testing::GitHubServer& server) {
                            .toJson(QJsonDocument::Compact));
         for (int d = 0; d < kDevices; ++d) {
             const QString device = QStringLiteral("dev%1").arg(d, 5, 10, QChar(u'0'));
+            // Each parking's figures of its own time: no two files share a blob.
+            const LocalDateTime synced =
+                kNow - std::chrono::minutes(5 + d) - std::chrono::seconds(p);
             server.setFile(
                 QStringLiteral("parkings/%1/%2/etat.json").arg(id, device),
                 QJsonDocument(QJsonObject{{QStringLiteral("inside"), 12},
-                                          {QStringLiteral("synced_at"),
-                                           (kNow - std::chrono::minutes(5 + d)).toIsoString()}})
+                                          {QStringLiteral("synced_at"), synced.toIsoString()}})
                     .toJson(QJsonDocument::Compact));
             server.setFile(QStringLiteral("parkings/%1/%2/2025-03.json").arg(id, device),
                            monthFile(p, d));
@@ -84,46 +94,122 @@ void publish(testing::GitHubServer& server) {
     }
 }
 
+std::unique_ptr<SyncService> makeService() {
+    auto sync = testing::makeSyncService(*g_data->store, g_data->dir.path(), g_clock->clock(),
+                                         g_server->baseUrl());
+    sync->load();
+    return sync;
+}
+
+qsizetype requestCount() {
+    qsizetype count = 0;
+    QMetaObject::invokeMethod(
+        g_server, [&count] { count = g_server->requests().size(); }, Qt::BlockingQueuedConnection);
+    return count;
+}
+
+// The CPU time the server's thread spent so far: the test server's own work, which a wall time
+// includes and GitHub's would not cost this way.
+std::chrono::nanoseconds serverCpu() {
+    timespec spent{};
+    QMetaObject::invokeMethod(
+        g_server, [&spent] { clock_gettime(CLOCK_THREAD_CPUTIME_ID, &spent); },
+        Qt::BlockingQueuedConnection);
+    return std::chrono::seconds(spent.tv_sec) + std::chrono::nanoseconds(spent.tv_nsec);
+}
+
+// What the reads of one benchmark sent, and the server's CPU time on them.
+struct Spent {
+    qsizetype requests = 0;
+    std::chrono::nanoseconds server{0};
+};
+
 QCoro::Task<void> readInto(SyncPort& sync, std::vector<RemoteParking>& out) {
     out = co_await sync.fetchRemote();
 }
 
-void remoteRead(benchmark::State& state) {
-    std::vector<RemoteParking> read;
-    for (auto _ : state) {
-        if (const auto failed = QCoro::waitFor(failureOf(readInto(*g_sync, read)))) {
-            state.SkipWithError(qPrintable(*failed));
-            return;
-        }
-        benchmark::DoNotOptimize(read.data());
+// One read timed, added to `spent`. False when it failed.
+bool timedRead(benchmark::State& state, SyncService& sync, std::vector<RemoteParking>& read,
+               Spent& spent) {
+    const qsizetype before = requestCount();
+    const std::chrono::nanoseconds serverBefore = serverCpu();
+    state.ResumeTiming();
+    const auto failed = QCoro::waitFor(failureOf(readInto(sync, read)));
+    state.PauseTiming();
+    if (failed) {
+        state.SkipWithError(qPrintable(*failed));
+        return false;
     }
+    benchmark::DoNotOptimize(read.data());
+    spent.requests += requestCount() - before;
+    spent.server += serverCpu() - serverBefore;
+    return true;
+}
+
+void report(benchmark::State& state, const std::vector<RemoteParking>& read, const Spent& spent) {
     std::size_t stays = 0;
     for (const RemoteParking& parking : read) {
         stays += parking.sessions.size();
     }
     state.counters["parkings"] = static_cast<double>(read.size());
     state.counters["stays"] = static_cast<double>(stays);
-    qsizetype requests = 0;
-    QMetaObject::invokeMethod(
-        g_server,
-        [&requests] {
-            requests = g_server->requests().size();
-            g_server->clearRequests();
-        },
-        Qt::BlockingQueuedConnection);
-    state.counters["requests"] =
-        static_cast<double>(requests) / static_cast<double>(state.iterations());
+    const auto iterations = static_cast<double>(state.iterations());
+    state.counters["requests"] = static_cast<double>(spent.requests) / iterations;
+    state.counters["server_cpu_ms"] =
+        std::chrono::duration<double, std::milli>(spent.server).count() / iterations;
     if (stays != static_cast<std::size_t>(kParkings * kDevices * kStays)) {
         state.SkipWithError("stays missing from the read");
     }
 }
-BENCHMARK(remoteRead)
+
+// What a device that opens the remote view for the first time waits for.
+void firstRead(benchmark::State& state) {
+    std::vector<RemoteParking> read;
+    Spent spent;
+    for (auto _ : state) {
+        state.PauseTiming();
+        // A new service holds none of the files.
+        const std::unique_ptr<SyncService> sync = makeService();
+        if (!timedRead(state, *sync, read, spent)) {
+            return;
+        }
+        state.ResumeTiming();
+    }
+    report(state, read, spent);
+}
+BENCHMARK(firstRead)
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(10)
-    ->Repetitions(5)
+    ->UseRealTime()
+    ->Iterations(5)
+    ->Repetitions(3)
     ->ReportAggregatesOnly(true);
 
-// The figures alone: one parking's 900 stays summed and spread over the month's days.
+// The view's refresh when no device published meanwhile: the listing alone.
+void refresh(benchmark::State& state) {
+    const std::unique_ptr<SyncService> sync = makeService();
+    std::vector<RemoteParking> read;
+    if (const auto failed = QCoro::waitFor(failureOf(readInto(*sync, read)))) {
+        state.SkipWithError(qPrintable(*failed));
+        return;
+    }
+    Spent spent;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (!timedRead(state, *sync, read, spent)) {
+            return;
+        }
+        state.ResumeTiming();
+    }
+    report(state, read, spent);
+}
+BENCHMARK(refresh)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(10)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+
+// The figures alone: one parking's 300 stays summed and spread over the month's days.
 void summarise(benchmark::State& state) {
     std::vector<ParkingSession> stays;
     for (int i = 0; i < kDevices * kStays; ++i) {
@@ -152,6 +238,7 @@ int main(int argc, char** argv) {
     serverThread.start();
     auto* server = new testing::GitHubServer(kRepo, kToken);
     publish(*server);
+    server->setDelay(kLatency);
     server->moveToThread(&serverThread);
     bool listening = false;
     QMetaObject::invokeMethod(
@@ -165,22 +252,22 @@ int main(int argc, char** argv) {
     {
         testing::TestDatabase data;
         testing::FixedClock clock(kNow);
-        auto sync = testing::makeSyncService(*data.store, data.dir.path(), clock.clock(),
-                                             server->baseUrl());
-        sync->load();
+        g_server = server;
+        g_data = &data;
+        g_clock = &clock;
+        // Saved once in the store: every service made from it then reads that configuration.
         const std::optional<QString> refused = QCoro::waitFor(
-            failureOf(sync->saveConfig(SyncConfig{kRepo, QString::fromLatin1(kToken)})));
+            failureOf(makeService()->saveConfig(SyncConfig{kRepo, QString::fromLatin1(kToken)})));
         if (refused) {
             std::fprintf(stderr, "configuration refused: %s\n", qPrintable(*refused));
             status = 1;
         } else {
-            g_server = server;
-            g_sync = sync.get();
             benchmark::RunSpecifiedBenchmarks();
             benchmark::Shutdown();
-            g_sync = nullptr;
-            g_server = nullptr;
         }
+        g_clock = nullptr;
+        g_data = nullptr;
+        g_server = nullptr;
     }
     QMetaObject::invokeMethod(
         server, [server] { delete server; }, Qt::BlockingQueuedConnection);

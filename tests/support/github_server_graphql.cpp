@@ -1,5 +1,6 @@
 // The GraphQL part of the local GitHub server: repository objects and createCommitOnBranch.
 #include <QCryptographicHash>
+#include <QSet>
 #include <algorithm>
 #include <string>
 
@@ -81,12 +82,18 @@ std::optional<std::pair<QString, bool>> GitHubServer::findObject(const json& arg
         if (shaOf(it.key()) == oid) {
             return std::pair{it.key(), false};
         }
-        // Every folder above the file.
+    }
+    // Folders only when no file has that id: their ids cost a hash of all they hold.
+    QSet<QString> folders;
+    for (auto it = m_files.cbegin(); it != m_files.cend(); ++it) {
         QString folder = it.key();
         while (folder.contains(QLatin1Char('/'))) {
             folder = folder.section(QLatin1Char('/'), 0, -2);
-            if (treeSha(folder) == oid) {
-                return std::pair{folder, true};
+            if (!folders.contains(folder)) {
+                folders.insert(folder);
+                if (treeSha(folder) == oid) {
+                    return std::pair{folder, true};
+                }
             }
         }
     }
