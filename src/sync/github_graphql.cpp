@@ -271,8 +271,7 @@ QCoro::Task<std::map<QString, QByteArray>> GitHubContents::readBlobs(
         const Json& repository = objectMember(data, "repository", what);
         std::map<QString, QByteArray> read;
         for (std::size_t i = 0; i < oids.size(); ++i) {
-            const Json& blob =
-                objectMember(repository, ("b" + std::to_string(i)).c_str(), what, true);
+            const Json& blob = objectMember(repository, alias('b', i).c_str(), what, true);
             if (!blob.is_object()) {
                 continue;
             }
