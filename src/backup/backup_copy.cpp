@@ -1,0 +1,160 @@
+#include "backup/backup_copy.h"
+
+#include <SQLiteCpp/Backup.h>
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+#include <sqlite3.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+#include <filesystem>
+
+#include "core/park_database.h"
+
+namespace tambelio {
+
+namespace {
+
+// Pages copied under one hold of the source's lock: a few milliseconds, so that an entry
+// waits no longer than that.
+constexpr int kPagesPerStep = 256;
+constexpr int kBusyTimeoutMs = 2000;
+
+QString shown(const QString& path) {
+    return QStringLiteral("«\u00A0%1\u00A0»").arg(QDir::toNativeSeparators(path));
+}
+
+std::string local(const QString& path) {
+    return QFile::encodeName(path).toStdString();
+}
+
+// Every problem the quick check found, or none.
+std::optional<QString> quickCheck(SQLite::Database& db) {
+    SQLite::Statement check(db, "PRAGMA quick_check");
+    QStringList problems;
+    while (check.executeStep()) {
+        problems << QString::fromStdString(check.getColumn(0).getString());
+    }
+    if (problems == QStringList{QStringLiteral("ok")}) {
+        return std::nullopt;
+    }
+    return problems.mid(0, 3).join(QStringLiteral(" ; "));
+}
+
+}  // namespace
+
+BackupCopyInfo inspectCopy(const QString& path) {
+    BackupCopyInfo info;
+    info.path = path;
+    info.bytes = QFileInfo(path).size();
+    try {
+        SQLite::Database db(local(path), SQLite::OPEN_READONLY);
+        if (const auto damage = quickCheck(db)) {
+            throw BackupError(
+                QStringLiteral("Copie endommagée %1\u00A0: %2").arg(shown(path), *damage));
+        }
+        info.schemaVersion = db.execAndGet("PRAGMA user_version").getInt();
+        if (info.schemaVersion < 1 || info.schemaVersion > kSchemaVersion ||
+            !db.tableExists("parking_sessions")) {
+            throw BackupError(
+                QStringLiteral("%1 n'est pas une sauvegarde que cette version peut ouvrir.")
+                    .arg(shown(path)));
+        }
+        info.stays = db.execAndGet("SELECT COUNT(*) FROM parking_sessions").getInt64();
+        SQLite::Statement last(
+            db,
+            "SELECT ticket_number FROM parking_sessions ORDER BY entered_at DESC, id DESC "
+            "LIMIT 1");
+        if (last.executeStep()) {
+            info.lastTicket = QString::fromStdString(last.getColumn(0).getString());
+        }
+    } catch (const SQLite::Exception& error) {
+        throw BackupError(QStringLiteral("Copie illisible %1\u00A0: %2")
+                              .arg(shown(path), QString::fromUtf8(error.what())));
+    }
+    return info;
+}
+
+std::optional<QString> liveFileDamage(const QString& livePath) {
+    try {
+        SQLite::Database db(local(livePath), SQLite::OPEN_READONLY);
+        db.setBusyTimeout(kBusyTimeoutMs);
+        return quickCheck(db);
+    } catch (const SQLite::Exception& error) {
+        return QString::fromUtf8(error.what());
+    }
+}
+
+BackupCopyInfo writeCopy(const QString& livePath, const QString& finalPath,
+                         const BackupProgress& progress) {
+    const QString part = finalPath + QLatin1String(kPartSuffix);
+    QFile::remove(part);
+    try {
+        {
+            SQLite::Database source(local(livePath), SQLite::OPEN_READONLY);
+            source.setBusyTimeout(kBusyTimeoutMs);
+            SQLite::Database target(local(part), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+            SQLite::Backup backup(target, source);
+            for (;;) {
+                const int step = backup.executeStep(kPagesPerStep);
+                if (step == SQLITE_DONE) {
+                    break;
+                }
+                if (progress && backup.getTotalPageCount() > 0) {
+                    progress(1.0 - static_cast<double>(backup.getRemainingPageCount()) /
+                                       backup.getTotalPageCount());
+                }
+                // Lets a waiting entry take the lock between two steps.
+                QThread::msleep(step == SQLITE_OK ? 1 : 10);
+            }
+        }
+        const BackupCopyInfo checked = inspectCopy(part);
+        std::error_code error;
+        // Replaces the day's earlier copy in one step (MoveFileEx on Windows).
+        std::filesystem::rename(QFile::encodeName(part).toStdString(),
+                                QFile::encodeName(finalPath).toStdString(), error);
+        if (error) {
+            throw BackupError(QStringLiteral("Impossible de nommer la copie %1\u00A0: %2")
+                                  .arg(shown(finalPath), QString::fromLocal8Bit(error.message())));
+        }
+        BackupCopyInfo info = checked;
+        info.path = finalPath;
+        if (progress) {
+            progress(1.0);
+        }
+        return info;
+    } catch (const SQLite::Exception& error) {
+        QFile::remove(part);
+        throw BackupError(QStringLiteral("Sauvegarde impossible dans %1\u00A0: %2")
+                              .arg(shown(finalPath), QString::fromUtf8(error.what())));
+    } catch (...) {
+        QFile::remove(part);
+        throw;
+    }
+}
+
+void restoreCopy(const QString& copy, const QString& livePath, const QString& setAside) {
+    inspectCopy(copy);
+    if (QFileInfo::exists(livePath) && !QFile::copy(livePath, setAside)) {
+        throw BackupError(
+            QStringLiteral("Impossible de garder la base actuelle dans %1.").arg(shown(setAside)));
+    }
+    const QString incoming = livePath + QLatin1String(kPartSuffix);
+    QFile::remove(incoming);
+    if (!QFile::copy(copy, incoming)) {
+        throw BackupError(QStringLiteral("Impossible de copier %1.").arg(shown(copy)));
+    }
+    std::error_code error;
+    std::filesystem::rename(QFile::encodeName(incoming).toStdString(),
+                            QFile::encodeName(livePath).toStdString(), error);
+    if (error) {
+        QFile::remove(incoming);
+        throw BackupError(QStringLiteral("Impossible de remplacer %1.").arg(shown(livePath)));
+    }
+    // A journal left by the former file must not be played into the restored one.
+    QFile::remove(livePath + QStringLiteral("-journal"));
+}
+
+}  // namespace tambelio

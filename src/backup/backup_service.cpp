@@ -1,0 +1,211 @@
+#include "backup/backup_service.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QTemporaryFile>
+
+#include "backup/backup_plan.h"
+#include "core/app_paths.h"
+#include "core/blocking_call.h"
+#include "core/error_hooks.h"
+#include "core/errors.h"
+#include "core/park_store.h"
+#include "core/text_format.h"
+
+namespace tambelio {
+
+namespace {
+
+const QString kFolderKey = QStringLiteral("backup_folder");
+const QString kLastKey = QStringLiteral("backup_last");
+const QString kFailureKey = QStringLiteral("backup_failure");
+const QString kDamageKey = QStringLiteral("backup_damage");
+
+QString shown(const QString& path) {
+    return QStringLiteral("«\u00A0%1\u00A0»").arg(QDir::toNativeSeparators(path));
+}
+
+// Why copies cannot go to `folder`, or none when they can.
+std::optional<QString> unusable(const QString& folder) {
+    const QFileInfo info(folder);
+    if (!info.exists()) {
+        return QStringLiteral("Dossier de sauvegarde introuvable\u00A0: %1").arg(shown(folder));
+    }
+    if (!info.isDir()) {
+        return QStringLiteral("%1 n'est pas un dossier").arg(shown(folder));
+    }
+    QTemporaryFile probe(QDir(folder).filePath(QStringLiteral("tambelio-essai-XXXXXX")));
+    if (!probe.open()) {
+        return QStringLiteral("Dossier de sauvegarde en lecture seule\u00A0: %1")
+            .arg(shown(folder));
+    }
+    return std::nullopt;
+}
+
+std::vector<std::pair<QDate, QString>> datedFiles(const QString& folder) {
+    std::vector<std::pair<QDate, QString>> files;
+    const QDir dir(folder);
+    for (const QString& name : dir.entryList({QStringLiteral("tambelio-*.db")}, QDir::Files)) {
+        if (const auto day = backupDay(name)) {
+            files.emplace_back(*day, dir.filePath(name));
+        }
+    }
+    std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return a > b; });
+    return files;
+}
+
+}  // namespace
+
+BackupService::BackupService(ParkStore& store, Clock clock, Options options)
+    : m_store(store), m_clock(std::move(clock)), m_options(std::move(options)) {
+}
+
+std::optional<QString> BackupService::chosenFolder() const {
+    const auto chosen = m_store.meta(kFolderKey);
+    return chosen && !chosen->isEmpty() ? chosen : std::nullopt;
+}
+
+void BackupService::setChosenFolder(std::optional<QString> folder) {
+    m_store.setMeta(kFolderKey, folder.value_or(QString()));
+    emit updated();
+}
+
+std::optional<QString> BackupService::folderProblem() const {
+    const auto chosen = chosenFolder();
+    return chosen ? unusable(*chosen) : std::nullopt;
+}
+
+QString BackupService::folder() const {
+    const auto chosen = chosenFolder();
+    return chosen && !unusable(*chosen) ? *chosen : m_options.defaultFolder;
+}
+
+std::optional<LocalDateTime> BackupService::lastBackup() const {
+    const auto text = m_store.meta(kLastKey);
+    return text ? LocalDateTime::parse(*text) : std::nullopt;
+}
+
+std::optional<QString> BackupService::lastFailure() const {
+    const auto text = m_store.meta(kFailureKey);
+    return text && !text->isEmpty() ? text : std::nullopt;
+}
+
+std::optional<QString> BackupService::damageNotice() const {
+    const auto text = m_store.meta(kDamageKey);
+    return text && !text->isEmpty() ? text : std::nullopt;
+}
+
+void BackupService::backUpIfDue() {
+    const auto last = lastBackup();
+    const LocalDateTime now = m_clock();
+    if (m_running || (last && last->year() == now.year() && last->month() == now.month() &&
+                      last->day() == now.day())) {
+        return;
+    }
+    detach([](BackupService& self) -> QCoro::Task<void> {
+        try {
+            co_await self.backUpNow();
+        } catch (const TambelioError&) {
+            // Recorded for the settings page and the home screen.
+        }
+    }(*this));
+}
+
+QCoro::Task<BackupCopyInfo> BackupService::backUpNow() {
+    if (m_running) {
+        throw BackupError(QStringLiteral("Une sauvegarde est déjà en cours."));
+    }
+    m_running = true;
+    emit updated();
+    const LocalDateTime start = m_clock();
+    const QString folder = this->folder();
+    const QString live = m_options.livePath;
+    const QDate today(start.year(), start.month(), start.day());
+    const QPointer<BackupService> self(this);
+    auto report = [self](double done) {
+        QMetaObject::invokeMethod(
+            self,
+            [self, done] {
+                if (self) {
+                    emit self->progress(done);
+                }
+            },
+            Qt::QueuedConnection);
+    };
+    struct Outcome {
+        std::optional<BackupCopyInfo> copy;
+        std::optional<QString> damage;
+        QString failure;
+    };
+    auto work = runOnThread<Outcome>([live, folder, today, report]() -> Outcome {
+        Outcome outcome;
+        // The live file first: a damaged one must not replace a good copy.
+        if (const auto damage = liveFileDamage(live)) {
+            outcome.damage = damage;
+            return outcome;
+        }
+        try {
+            ensureDirectory(folder);
+            for (const QString& part :
+                 QDir(folder).entryList({QStringLiteral("tambelio-*.db") + QLatin1String(kPartSuffix)})) {
+                QFile::remove(QDir(folder).filePath(part));
+            }
+            outcome.copy = writeCopy(live, QDir(folder).filePath(backupFileName(today)), report);
+            std::vector<QDate> days;
+            for (const auto& [day, path] : datedFiles(folder)) {
+                days.push_back(day);
+            }
+            for (const QDate& day : daysToRemove(days, today)) {
+                QFile::remove(QDir(folder).filePath(backupFileName(day)));
+            }
+        } catch (const TambelioError& error) {
+            outcome.failure = error.message();
+        }
+        return outcome;
+    });
+    const Outcome outcome = co_await std::move(work);
+    if (!self) {
+        throw BackupError(QStringLiteral("Sauvegarde abandonnée."));
+    }
+    m_running = false;
+    m_store.setMeta(kLastKey, start.toIsoString());
+    QString failure = outcome.failure;
+    if (outcome.damage) {
+        const auto files = datedFiles(folder);
+        const QString advice = files.empty()
+                                   ? QStringLiteral("aucune sauvegarde à restaurer")
+                                   : QStringLiteral("restaurez la sauvegarde du ") +
+                                         files.front().first.toString(QStringLiteral("dd/MM/yyyy"));
+        failure = QStringLiteral("Base de données endommagée\u00A0: ") + advice;
+        m_store.setMeta(kDamageKey, failure);
+        qWarning().noquote() << QStringLiteral("TAMBELIO sauvegarde\u00A0: ") + *outcome.damage;
+    } else if (failure.isEmpty()) {
+        m_store.setMeta(kDamageKey, QString());
+    }
+    m_store.setMeta(kFailureKey, failure);
+    emit updated();
+    if (!failure.isEmpty()) {
+        throw BackupError(failure);
+    }
+    co_return *outcome.copy;
+}
+
+QCoro::Task<std::vector<DatedBackup>> BackupService::copies() {
+    const QString folder = this->folder();
+    auto work = runOnThread<std::vector<DatedBackup>>([folder] {
+        std::vector<DatedBackup> out;
+        for (const auto& [day, path] : datedFiles(folder)) {
+            try {
+                out.push_back({day, inspectCopy(path)});
+            } catch (const BackupError&) {
+                // A copy that does not pass its check is not offered.
+            }
+        }
+        return out;
+    });
+    co_return co_await std::move(work);
+}
+
+}  // namespace tambelio
