@@ -90,6 +90,8 @@ std::optional<QString> liveFileDamage(const QString& livePath) {
 BackupCopyInfo writeCopy(const QString& livePath, const QString& finalPath,
                          const BackupProgress& progress) {
     const QString part = finalPath + QLatin1String(kPartSuffix);
+    // What a killed backup left: its journal must not be played into the new copy.
+    QFile::remove(part + QStringLiteral("-journal"));
     QFile::remove(part);
     try {
         {
@@ -127,6 +129,10 @@ BackupCopyInfo writeCopy(const QString& livePath, const QString& finalPath,
         return info;
     } catch (const SQLite::Exception& error) {
         QFile::remove(part);
+        if (error.getErrorCode() == SQLITE_FULL) {
+            throw BackupError(QStringLiteral("Disque plein : sauvegarde impossible dans %1.")
+                                  .arg(shown(finalPath)));
+        }
         throw BackupError(QStringLiteral("Sauvegarde impossible dans %1\u00A0: %2")
                               .arg(shown(finalPath), QString::fromUtf8(error.what())));
     } catch (...) {

@@ -148,8 +148,8 @@ QCoro::Task<BackupCopyInfo> BackupService::backUpNow() {
         }
         try {
             ensureDirectory(folder);
-            for (const QString& part :
-                 QDir(folder).entryList({QStringLiteral("tambelio-*.db") + QLatin1String(kPartSuffix)})) {
+            for (const QString& part : QDir(folder).entryList(
+                     {QStringLiteral("tambelio-*.db") + QLatin1String(kPartSuffix) + u'*'})) {
                 QFile::remove(QDir(folder).filePath(part));
             }
             outcome.copy = writeCopy(live, QDir(folder).filePath(backupFileName(today)), report);

@@ -292,6 +292,37 @@ private slots:
             QFileInfo::exists(b.folders.filePath(QStringLiteral("usb2/tambelio-2025-03-14.db"))));
     }
 
+    // A full disk: said plainly, the live file untouched, the earlier copy kept, no half copy.
+    void aFullDiskIsSaid() {
+#ifndef Q_OS_LINUX
+        QSKIP("a size-limited folder is made with a Linux mount");
+#else
+        Backups b;
+        const QString small = b.folders.filePath(QStringLiteral("petit"));
+        QVERIFY(QDir().mkpath(small));
+        const QString earlier = QDir(small).filePath(QStringLiteral("tambelio-2025-03-13.db"));
+        if (QProcess::execute(QStringLiteral("mount"),
+                              {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                               QStringLiteral("size=256k"), QStringLiteral("tmpfs"), small}) != 0) {
+            QSKIP("no right to mount a size-limited folder here");
+        }
+        const auto unmount =
+            qScopeGuard([&] { QProcess::execute(QStringLiteral("umount"), {small}); });
+        // The earlier copy, of the file without any stay, inside the small disk.
+        QVERIFY(QFile::copy(b.data.path(), earlier));
+        enter(b.data, b.parking, 4000);
+        const QStringList before = allStays(*b.data.db);
+        b.service->setChosenFolder(small);
+        const std::optional<QString> failure = b.backUp();
+        QVERIFY(failure);
+        QVERIFY2(failure->startsWith(QStringLiteral("Disque plein")), qPrintable(*failure));
+        QCOMPARE(b.service->lastFailure(), failure);
+        QCOMPARE(allStays(*b.data.db), before);
+        QCOMPARE(QDir(small).entryList(QDir::Files), QStringList{"tambelio-2025-03-13.db"});
+        QCOMPARE(inspectCopy(earlier).stays, 0);
+#endif
+    }
+
     void onceADay() {
         Backups b;
         b.service->backUpIfDue();
@@ -312,7 +343,9 @@ private slots:
     }
 
 private:
-    static void ensureFolder(const QString& path) { QDir().mkpath(path); }
+    static void ensureFolder(const QString& path) {
+        QDir().mkpath(path);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestBackup)
