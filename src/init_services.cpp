@@ -6,6 +6,7 @@
 #include <QDebug>
 #include <QDir>
 
+#include "backup/backup_service.h"
 #include "core/app_controller.h"
 #include "core/app_paths.h"
 #include "core/auth.h"
@@ -111,6 +112,8 @@ QCoro::Task<std::shared_ptr<AppServices>> initServices(InstanceLock& lock, Clock
         QDir(services->dataDirectory).filePath(QString::fromLatin1(kDatabaseFileName));
     services->database = openDatabaseExplained(databasePath);
     services->store = std::make_unique<ParkStore>(*services->database);
+    services->backup = std::make_unique<BackupService>(
+        *services->store, clock, BackupService::Options{databasePath, defaultBackupFolder()});
     services->sync = std::make_unique<SyncService>(
         *services->store, SyncConfigStore(*services->store, TokenProtector(syncKeyPath())), clock,
         SyncService::Options{});
@@ -134,6 +137,9 @@ QCoro::Task<std::shared_ptr<AppServices>> initServices(InstanceLock& lock, Clock
         *services->auth, *services->plateOcr, *services->photos, *services->printer,
         *services->store, *services->sync, clock);
     services->controller->load();
+    services->controller->setBackups(services->backup.get());
+    // Off the UI thread; the first start of a day backs up.
+    services->backup->backUpIfDue();
     detach(checkKeptTables(databasePath, services));
 
     co_return services;

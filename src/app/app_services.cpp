@@ -2,6 +2,7 @@
 
 #include <SQLiteCpp/Database.h>
 
+#include "backup/backup_service.h"
 #include "core/app_controller.h"
 #include "core/auth.h"
 #include "core/park_store.h"

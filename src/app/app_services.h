@@ -11,6 +11,7 @@ class Database;
 namespace tambelio {
 
 class AppController;
+class BackupService;
 class BluetoothThermalPrinter;
 class AuthService;
 class ParkStore;
@@ -25,6 +26,7 @@ struct AppServices {
     QString dataDirectory;
     std::unique_ptr<SQLite::Database> database;
     std::unique_ptr<ParkStore> store;
+    std::unique_ptr<BackupService> backup;
     std::unique_ptr<SyncService> sync;
     std::unique_ptr<PlatePhotoStore> photos;
     // The per-user preference store (the printer choice).

@@ -1,10 +1,12 @@
 #include "app/startup_gate.h"
 
+#include <QDebug>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include "app/app_frame.h"
 #include "app/startup_screen.h"
+#include "backup/backup_service.h"
 #include "core/error_hooks.h"
 #include "core/errors.h"
 
@@ -15,13 +17,12 @@ StartupGate::StartupGate(Start start, MakeRoot makeRoot, QWidget* parent)
       m_start(std::move(start)),
       m_makeRoot(std::move(makeRoot)),
       m_frame(new AppFrame(this)),
-      m_screen(new StartupScreen) {
+      m_screen(nullptr) {
     setObjectName(QStringLiteral("startup-gate"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_frame);
-    m_frame->setPage(m_screen);
-    connect(m_screen, &StartupScreen::retryRequested, this, guarded([this] { begin(); }));
+    showStartupScreen();
     // Start once the event loop runs, so that the start-up screen is on screen meanwhile.
     QTimer::singleShot(0, this, guarded([this] { begin(); }));
 }
@@ -30,6 +31,37 @@ StartupGate::~StartupGate() {
     // The screens refer to the services: they go first.
     delete m_frame;
     m_services.reset();
+}
+
+void StartupGate::showStartupScreen() {
+    m_screen = new StartupScreen;
+    m_frame->setPage(m_screen);
+    connect(m_screen, &StartupScreen::retryRequested, this, guarded([this] { begin(); }));
+}
+
+void StartupGate::restoreAndRestart(const QString& copy) {
+    if (m_state != State::succeeded || !m_services || !m_services->backup) {
+        return;
+    }
+    const std::function<QString()> restore = m_services->backup->restoreStep(copy);
+    // The screens refer to the services, and the services hold the file: all go first.
+    showStartupScreen();
+    m_services.reset();
+    m_state = State::failed;
+    try {
+        const QString aside = restore();
+        qInfo().noquote() << QStringLiteral(
+                                 "TAMBELIO\u00A0: base restaurée depuis %1, l'ancienne "
+                                 "gardée dans %2")
+                                 .arg(copy, aside);
+    } catch (const std::exception& e) {
+        // The live file is as it was: "Réessayer" starts with it.
+        m_error = QStringLiteral("Restauration impossible\u00A0: ") + tambelio::errorText(e);
+        m_screen->showError(m_error);
+        setState(State::failed);
+        return;
+    }
+    begin();
 }
 
 void StartupGate::begin() {
@@ -72,6 +104,12 @@ QCoro::Task<void> StartupGate::run() {
         co_return;
     }
     m_services = std::move(services);
+    if (m_services->backup) {
+        // Queued: the request comes from a click on a page that the restore deletes.
+        connect(
+            m_services->backup.get(), &BackupService::restoreRequested, this,
+            [this](const QString& copy) { restoreAndRestart(copy); }, Qt::QueuedConnection);
+    }
     QWidget* root = m_makeRoot(*m_services);
     root->setObjectName(root->objectName().isEmpty() ? QStringLiteral("app-root")
                                                      : root->objectName());

@@ -34,11 +34,16 @@ public:
     AppFrame* frame() const { return m_frame; }
     AppServices* services() const { return m_services.get(); }
 
+    // Closes every service, restores the copy through the backups' step, and starts again: the
+    // login screen, or the error screen with what went wrong.
+    void restoreAndRestart(const QString& copy);
+
 signals:
     void stateChanged(tambelio::StartupGate::State state);
 
 private:
     void begin();
+    void showStartupScreen();
     QCoro::Task<void> run();
     void setState(State state);
 

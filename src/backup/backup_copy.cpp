@@ -40,7 +40,7 @@ std::optional<QString> quickCheck(SQLite::Database& db) {
     if (problems == QStringList{QStringLiteral("ok")}) {
         return std::nullopt;
     }
-    return problems.mid(0, 3).join(QStringLiteral(" ; "));
+    return problems.mid(0, 3).join(QStringLiteral("\u00A0; "));
 }
 
 }  // namespace

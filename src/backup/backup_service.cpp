@@ -208,4 +208,16 @@ QCoro::Task<std::vector<DatedBackup>> BackupService::copies() {
     co_return co_await std::move(work);
 }
 
+std::function<QString()> BackupService::restoreStep(const QString& copy) const {
+    const QString folder = this->folder();
+    const QString live = m_options.livePath;
+    const QDateTime at = m_clock().toQDateTime();
+    return [copy, folder, live, at] {
+        ensureDirectory(folder);
+        const QString aside = QDir(folder).filePath(setAsideFileName(at));
+        restoreCopy(copy, live, aside);
+        return aside;
+    };
+}
+
 }  // namespace tambelio

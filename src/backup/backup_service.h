@@ -3,6 +3,7 @@
 #include <QCoroTask>
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -55,8 +56,17 @@ public:
     // Every copy in the folder, newest first, each opened and counted.
     QCoro::Task<std::vector<DatedBackup>> copies();
 
+    // Asks the application to restore `copy`: it closes every service, then runs
+    // restoreStep(copy) and starts again.
+    void requestRestore(const QString& copy) { emit restoreRequested(copy); }
+    // Replaces the live file (closed by then) with `copy` after keeping the current file in the
+    // backup folder; returns where it was kept. BackupError when the copy fails its check or a
+    // file cannot be written: the live file is then as it was.
+    std::function<QString()> restoreStep(const QString& copy) const;
+
 signals:
     void updated();
+    void restoreRequested(const QString& copy);
     // The share done of the running backup, 0 to 1.
     void progress(double done);
 

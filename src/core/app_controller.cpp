@@ -1,5 +1,7 @@
 #include "core/app_controller.h"
 
+#include "backup/backup_service.h"
+
 #include "core/auth.h"
 #include "core/error_hooks.h"
 #include "core/park_store.h"
@@ -100,6 +102,10 @@ void AppController::refreshStats() {
 void AppController::changed() {
     figuresRecounted();
     m_sync.schedule();
+    if (m_backups != nullptr) {
+        // A program left running for days backs up with the day's first entry.
+        m_backups->backUpIfDue();
+    }
 }
 
 void AppController::figuresRecounted() {

@@ -15,6 +15,7 @@
 namespace tambelio {
 
 class AuthService;
+class BackupService;
 class BluetoothThermalPrinter;
 class ParkStore;
 class PlateOcrService;
@@ -37,6 +38,9 @@ public:
     ParkStore& store() const { return m_store; }
     SyncPort& sync() const { return m_sync; }
     const Clock& clock() const { return m_clock; }
+    // The backups, when the installation makes them (start-up gives them; tests may not).
+    BackupService* backups() const { return m_backups; }
+    void setBackups(BackupService* backups) { m_backups = backups; }
 
     const std::vector<Parking>& parkings() const { return m_parkings; }
     const std::optional<Parking>& activeParking() const { return m_activeParking; }
@@ -95,6 +99,7 @@ private:
     BluetoothThermalPrinter& m_printer;
     ParkStore& m_store;
     SyncPort& m_sync;
+    BackupService* m_backups = nullptr;
     Clock m_clock;
     QTimer m_syncTimer;
     std::vector<Parking> m_parkings;

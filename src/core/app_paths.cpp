@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 #include "core/errors.h"
 
@@ -47,6 +48,13 @@ void ensureDirectory(const QString& path) {
     }
     throw StateError(QStringLiteral("Impossible de créer le dossier de données «\u00A0%1\u00A0».")
                          .arg(QDir::toNativeSeparators(path)));
+}
+
+QString defaultBackupFolder() {
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString base = documents.isEmpty() ? appSupportDirectory()
+                                             : QDir(documents).filePath(QStringLiteral("TAMBELIO"));
+    return QDir(base).filePath(QStringLiteral("Sauvegardes"));
 }
 
 }  // namespace tambelio

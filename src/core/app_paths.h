@@ -16,6 +16,11 @@ QString appConfigDirectory();
 // the user account, not with the database file.
 QString syncKeyPath();
 
+// Where backups go unless the administrator chooses a folder: "Sauvegardes" in the
+// documents' "TAMBELIO" folder (beside the exports), or in the application folder when there
+// is no documents folder.
+QString defaultBackupFolder();
+
 // Creates the folder with its missing parents; StateError naming it when that fails.
 void ensureDirectory(const QString& path);
 
