@@ -2,6 +2,7 @@
 // tambelio_app_main once, with the command-line arguments and the window to fill.
 
 #include <QApplication>
+#include <QDir>
 #include <QWidget>
 #include <memory>
 
@@ -9,8 +10,10 @@
 #include "app/page_report.h"
 #include "app/startup_gate.h"
 #include "core/app_controller.h"
+#include "core/app_paths.h"
 #include "core/instance_lock.h"
 #include "core/memory_policy.h"
+#include "core/park_database.h"
 #include "init_services.h"
 #include "ui/tambelio_theme.h"
 
@@ -38,7 +41,12 @@ TAMBELIO_APP_EXPORT QWidget* tambelio_app_main(int argc, const char* const* argv
     auto lock = std::make_shared<InstanceLock>();
     // Only with TAMBELIO_PAGE_REPORT set, as the end-to-end tests do.
     reportPagesIfAsked(window);
+    // The error screen offers the default folder's copies: the chosen one is written in the
+    // file that failed to open.
+    const StartupGate::RestoreFrom restoreFrom{
+        defaultBackupFolder(),
+        QDir(appSupportDirectory()).filePath(QString::fromLatin1(kDatabaseFileName))};
     return new StartupGate([lock] { return initServices(*lock); },
                            [](AppServices& services) { return new AppRoot(*services.controller); },
-                           window);
+                           window, restoreFrom);
 }

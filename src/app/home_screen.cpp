@@ -11,9 +11,11 @@
 #include <QVBoxLayout>
 #include <chrono>
 
+#include "app/backup_screen.h"
 #include "app/home_header.h"
 #include "app/session_sheet.h"
 #include "app/vehicle_tile.h"
+#include "backup/backup_service.h"
 #include "core/app_controller.h"
 #include "core/error_hooks.h"
 #include "plaque/vehicle_entry_screen.h"
@@ -35,6 +37,7 @@
 #include "ui/section_label.h"
 #include "ui/session_tile.h"
 #include "ui/tambelio_theme.h"
+#include "ui/tappable_frame.h"
 #include "ui/text_style.h"
 #include "ui/title_bar.h"
 #include "ui/unreadable_stays.h"
@@ -99,6 +102,11 @@ HomeScreen::HomeScreen(AppController& controller, std::function<void(int)> onNav
             guarded([this] { onRevisionChanged(); }));
     connect(&controller.printer(), &BluetoothThermalPrinter::updated, this,
             guarded([this] { showPrinterWarning(); }));
+    if (BackupService* backups = controller.backups()) {
+        connect(backups, &BackupService::updated, this, guarded([this] { showDamageNotice(); }));
+    }
+    connect(&controller, &AppController::userChanged, this,
+            guarded([this] { showDamageNotice(); }));
     onRevisionChanged();
 }
 
@@ -134,6 +142,19 @@ void HomeScreen::build() {
     auto* actionColumn = new QVBoxLayout(actions);
     actionColumn->setContentsMargins(0, 0, 0, 0);
     actionColumn->setSpacing(kSpacing);
+    // The administrator is told first: the data itself is at risk.
+    m_damage = new TappableFrame(guarded([this] { detach(openBackups()); }), {0.04f, 0.08f, 14, 14},
+                                 actions);
+    m_damage->setObjectName(QStringLiteral("home-damage"));
+    m_damageText = fillDangerNotice(m_damage, {});
+    m_damageText->setObjectName(QStringLiteral("home-damage-text"));
+    auto* damageArrow = new QLabel(glyph(icons::kChevronRight), m_damage);
+    damageArrow->setFont(iconFont(22));
+    setTextColor(damageArrow, QColor::fromRgb(colors::kDangerText));
+    static_cast<QHBoxLayout*>(m_damage->layout())->addWidget(damageArrow, 0, Qt::AlignVCenter);
+    m_damage->hide();
+    actionColumn->addWidget(m_damage);
+    showDamageNotice();
     m_printerWarning = cardFrame(actions);
     m_printerWarning->setObjectName(QStringLiteral("printer-warning"));
     auto* warning = new QHBoxLayout(m_printerWarning);
@@ -206,8 +227,14 @@ void HomeScreen::arrange() {
     if (rows == 0) {
         return;
     }
-    const int warning =
+    int warning =
         m_printerWarning->isVisibleTo(this) ? m_printerWarning->sizeHint().height() + kSpacing : 0;
+    if (m_damage->isVisibleTo(this)) {
+        const int width = m_damage->width() > 0 ? m_damage->width() : m_damage->sizeHint().width();
+        const int height = m_damage->hasHeightForWidth() ? m_damage->heightForWidth(width)
+                                                         : m_damage->sizeHint().height();
+        warning += height + kSpacing;
+    }
     const int above = m_header->sizeHint().height() + kSpacing + warning +
                       m_entryLabel->sizeHint().height() + kSpacing;
     // From the page's own height: the scroll area's may not follow yet while it is hidden.
@@ -350,6 +377,27 @@ void HomeScreen::showPrinterWarning() {
     }
     m_printerWarning->setVisible(missing);
     arrange();
+}
+
+void HomeScreen::showDamageNotice() {
+    if (m_damage == nullptr) {
+        return;
+    }
+    const BackupService* backups = m_controller.backups();
+    const auto notice =
+        backups != nullptr && m_controller.isAdmin() ? backups->damageNotice() : std::nullopt;
+    m_damageText->setText(notice.value_or(QString()));
+    m_damage->setAccessibleName(notice.value_or(QString()));
+    m_damage->setVisible(notice.has_value());
+    arrange();
+}
+
+QCoro::Task<void> HomeScreen::openBackups() {
+    if (m_controller.backups() == nullptr || !m_controller.isAdmin()) {
+        co_return;
+    }
+    QCoro::Task<QVariant> page = pushPage(this, new BackupScreen(m_controller));
+    co_await std::move(page);
 }
 
 void HomeScreen::showEvent(QShowEvent* event) {

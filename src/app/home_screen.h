@@ -8,6 +8,8 @@
 #include "ui/page.h"
 
 class QBoxLayout;
+class QFrame;
+class QLabel;
 class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
@@ -45,6 +47,8 @@ public:
     QCoro::Task<void> openScan();
     QCoro::Task<void> pickParking();
     QCoro::Task<void> openPrinterSettings();
+    // The backups' page, from the damage notice.
+    QCoro::Task<void> openBackups();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -59,6 +63,8 @@ private:
     void loadRecent();
     void showRecent();
     void showPrinterWarning();
+    // The backups' damage notice, for administrators.
+    void showDamageNotice();
     QWidget* buildVehicleGrid();
     QWidget* buildRecentSection();
 
@@ -70,6 +76,8 @@ private:
     QScrollArea* m_scroll = nullptr;
     HomeHeader* m_header = nullptr;
     QWidget* m_printerWarning = nullptr;
+    QFrame* m_damage = nullptr;
+    QLabel* m_damageText = nullptr;
     QBoxLayout* m_columns = nullptr;
     SectionLabel* m_entryLabel = nullptr;
     QWidget* m_scanBar = nullptr;

@@ -5,11 +5,13 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "app/backup_screen.h"
 #include "app/change_pin_screen.h"
 #include "app/parking_edit_screen.h"
 #include "app/parkings_screen.h"
 #include "app/shift_summary.h"
 #include "app/users_screen.h"
+#include "backup/backup_service.h"
 #include "core/app_controller.h"
 #include "core/auth.h"
 #include "core/error_hooks.h"
@@ -43,6 +45,7 @@ constexpr QRgb kParkingsColor = colors::kBrandNavy;
 constexpr QRgb kAccountsColor = 0xFF7C3AED;
 constexpr QRgb kSyncColor = 0xFF0369A1;
 constexpr QRgb kRemoteColor = 0xFF0F766E;
+constexpr QRgb kBackupColor = 0xFF4D7C0F;
 constexpr QRgb kPrinterColor = 0xFF047857;
 constexpr QRgb kPinColor = 0xFF2563EB;
 constexpr QRgb kLetterColor = 0xFFB45309;
@@ -98,6 +101,14 @@ SettingsScreen::SettingsScreen(AppController& controller, QWidget* parent)
             m_syncTile->setSubtitle(syncSubtitle());
         }
     }));
+    // The backups live as long as the controller's services: set before any screen.
+    if (BackupService* backups = m_controller.backups()) {
+        connect(backups, &BackupService::updated, this, guarded([this] {
+                    if (m_backupTile) {
+                        m_backupTile->setSubtitle(backupSubtitle());
+                    }
+                }));
+    }
     rebuild();
 }
 
@@ -109,6 +120,22 @@ QString SettingsScreen::syncSubtitle() const {
                    : QStringLiteral("Non configurée");
     }
     return QStringLiteral("Dernière\u00A0: ") + ago(sync.lastSync(), m_controller.clock()());
+}
+
+QString SettingsScreen::backupSubtitle() const {
+    const BackupService* backups = m_controller.backups();
+    if (backups == nullptr) {
+        return {};
+    }
+    if (backups->isRunning()) {
+        return QStringLiteral("Sauvegarde en cours…");
+    }
+    if (const auto failure = backups->lastFailure()) {
+        return *failure;
+    }
+    const auto last = backups->lastBackup();
+    return last ? QStringLiteral("Dernière\u00A0: ") + formatDateTime(*last)
+                : QStringLiteral("Aucune sauvegarde pour l'instant");
 }
 
 QList<MenuTile*> SettingsScreen::tiles() const {
@@ -129,6 +156,8 @@ void SettingsScreen::rebuild() {
         return;
     }
 
+    // Each tile enters after the one above it, whichever tiles are shown.
+    int order = 0;
     auto* body = new QWidget;
     auto* rows = new QVBoxLayout(body);
     rows->setContentsMargins(16, 4, 16, 0);
@@ -143,21 +172,29 @@ void SettingsScreen::rebuild() {
                  // One arg call: a "%2" in the name stays text.
                  QStringLiteral("%1 · moto %2")
                      .arg(parking->name, formatMoney(moto, QStringLiteral("F"))),
-                 QStringLiteral("open-prices"), 0),
+                 QStringLiteral("open-prices"), order++),
             tile(icons::kStorefront, kParkingsColor, QStringLiteral("Mes parkings"),
-                 parkingCount(m_controller.parkings().size()), QStringLiteral("open-parkings"), 1),
+                 parkingCount(m_controller.parkings().size()), QStringLiteral("open-parkings"),
+                 order++),
             tile(icons::kGroup, kAccountsColor, QStringLiteral("Comptes"),
-                 QStringLiteral("Gardiens et administrateurs"), QStringLiteral("open-users"), 2),
+                 QStringLiteral("Gardiens et administrateurs"), QStringLiteral("open-users"),
+                 order++),
         }));
         rows->addWidget(new SectionLabel(QStringLiteral("Suivi")));
         m_syncTile = tile(icons::kCloudSync, kSyncColor, QStringLiteral("Synchronisation GitHub"),
-                          syncSubtitle(), QStringLiteral("open-sync"), 3);
-        rows->addWidget(card({
+                          syncSubtitle(), QStringLiteral("open-sync"), order++);
+        QList<QWidget*> follow{
             m_syncTile,
             tile(icons::kPublic, kRemoteColor, QStringLiteral("Parkings à distance"),
                  QStringLiteral("Recettes et présents de chaque parking"),
-                 QStringLiteral("open-remote"), 4),
-        }));
+                 QStringLiteral("open-remote"), order++),
+        };
+        if (m_controller.backups() != nullptr) {
+            m_backupTile = tile(icons::kBackup, kBackupColor, QStringLiteral("Sauvegardes"),
+                                backupSubtitle(), QStringLiteral("open-backups"), order++);
+            follow << m_backupTile;
+        }
+        rows->addWidget(card(follow));
     }
 
     rows->addWidget(new SectionLabel(QStringLiteral("Ce téléphone")));
@@ -165,15 +202,15 @@ void SettingsScreen::rebuild() {
     QList<QWidget*> phone{
         tile(icons::kPrint, kPrinterColor, QStringLiteral("Imprimante"),
              printer ? printer->name : QStringLiteral("Aucune imprimante choisie"),
-             QStringLiteral("open-printer"), 5),
+             QStringLiteral("open-printer"), order++),
         tile(icons::kDialpad, kPinColor, QStringLiteral("Changer mon code PIN"),
-             QStringLiteral("Code à 4 chiffres"), QStringLiteral("open-pin"), 6),
+             QStringLiteral("Code à 4 chiffres"), QStringLiteral("open-pin"), order++),
     };
     if (admin) {
         phone << tile(icons::kPhoneAndroid, kLetterColor,
                       QStringLiteral("Lettre du téléphone\u00A0: ") + m_controller.deviceLetter(),
                       QStringLiteral("Distingue les tickets si plusieurs téléphones par parking"),
-                      QStringLiteral("open-letter"), 7);
+                      QStringLiteral("open-letter"), order++);
     }
     rows->addWidget(card(phone));
 
@@ -238,6 +275,9 @@ MenuTile* SettingsScreen::tile(char16_t icon, QRgb color, const QString& title,
                     detach(open(new UsersScreen(controller)));
                 } else if (key == u"open-sync") {
                     detach(open(new SyncSettingsScreen(controller)));
+                } else if (key == u"open-backups" && controller.backups() != nullptr &&
+                           controller.isAdmin()) {
+                    detach(open(new BackupScreen(controller)));
                 } else if (key == u"open-remote") {
                     openRemote();
                 } else if (key == u"open-printer") {

@@ -36,11 +36,14 @@ private:
     void openRemote();
     // "Non configurée", or how long ago the last push was.
     QString syncSubtitle() const;
+    // The last backup's time, or why it failed.
+    QString backupSubtitle() const;
 
     AppController& m_controller;
     TitleBar* m_title;
     QVBoxLayout* m_content;
     QPointer<MenuTile> m_syncTile;
+    QPointer<MenuTile> m_backupTile;
 };
 
 }  // namespace tambelio

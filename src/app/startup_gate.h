@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCoroTask>
+#include <QDateTime>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
@@ -26,7 +27,15 @@ public:
     // The application's first view once the services exist.
     using MakeRoot = std::function<QWidget*(AppServices&)>;
 
-    StartupGate(Start start, MakeRoot makeRoot, QWidget* parent = nullptr);
+    // Where the error screen looks for copies to restore, and the file they replace; none: it
+    // offers none.
+    struct RestoreFrom {
+        QString folder;
+        QString livePath;
+    };
+
+    StartupGate(Start start, MakeRoot makeRoot, QWidget* parent = nullptr,
+                RestoreFrom restoreFrom = {});
     ~StartupGate() override;
 
     State state() const { return m_state; }
@@ -44,6 +53,9 @@ signals:
 private:
     void begin();
     void showStartupScreen();
+    // Lists the copies off the UI thread and offers them on the error screen.
+    QCoro::Task<void> offerCopies();
+    void restoreChosen(const QString& copy, const QString& pin);
     QCoro::Task<void> run();
     void setState(State state);
 
@@ -55,6 +67,10 @@ private:
     State m_state = State::pending;
     QString m_error;
     int m_attempt = 0;
+    RestoreFrom m_restoreFrom;
+    // Wrong PINs in a row on the error screen, and until when it then refuses.
+    int m_wrongPins = 0;
+    QDateTime m_pinsLockedUntil;
 };
 
 }  // namespace tambelio

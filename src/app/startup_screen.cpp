@@ -1,5 +1,7 @@
 #include "app/startup_screen.h"
 
+#include <QComboBox>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
@@ -56,7 +58,12 @@ StartupScreen::StartupScreen(QWidget* parent)
       m_spinner(new Spinner(Qt::white, this)),
       m_errorBlock(new QWidget(this)),
       m_errorText(new QLabel(m_errorBlock)),
-      m_retry(new QPushButton(QStringLiteral("Réessayer"), m_errorBlock)) {
+      m_retry(new QPushButton(QStringLiteral("Réessayer"), m_errorBlock)),
+      m_restore(new QPushButton(QStringLiteral("Restaurer une sauvegarde"), m_errorBlock)),
+      m_restoreBlock(new QWidget(this)),
+      m_copies(new QComboBox(m_restoreBlock)),
+      m_pin(new QLineEdit(m_restoreBlock)),
+      m_restoreMessage(new QLabel(m_restoreBlock)) {
     setObjectName(QStringLiteral("startup-screen"));
     m_spinner->setObjectName(QStringLiteral("startup-spinner"));
 
@@ -84,6 +91,63 @@ StartupScreen::StartupScreen(QWidget* parent)
     errorLayout->addWidget(m_errorText);
     errorLayout->addSpacing(8);
     errorLayout->addWidget(m_retry, 0, Qt::AlignHCenter);
+    errorLayout->addWidget(m_restore, 0, Qt::AlignHCenter);
+
+    // Restoring here rolls the records back: only an administrator of the copy may.
+    m_restore->setObjectName(QStringLiteral("startup-restore"));
+    m_restore->setProperty("variant", QStringLiteral("text"));
+    m_restore->setCursor(Qt::PointingHandCursor);
+    m_restore->hide();
+    auto* restoreTitle = new QLabel(QStringLiteral("Restaurer une sauvegarde"), m_restoreBlock);
+    restoreTitle->setObjectName(QStringLiteral("startup-restore-title"));
+    restoreTitle->setAlignment(Qt::AlignCenter);
+    m_copies->setObjectName(QStringLiteral("startup-restore-copy"));
+    m_copies->setAccessibleName(QStringLiteral("Sauvegarde"));
+    m_pin->setObjectName(QStringLiteral("startup-restore-pin"));
+    m_pin->setPlaceholderText(QStringLiteral("Code PIN d'un administrateur de la sauvegarde"));
+    m_pin->setAccessibleName(QStringLiteral("Code PIN administrateur"));
+    m_pin->setEchoMode(QLineEdit::Password);
+    m_pin->setMaxLength(4);
+    m_pin->setInputMethodHints(Qt::ImhDigitsOnly | Qt::ImhSensitiveData);
+    m_restoreMessage->setObjectName(QStringLiteral("startup-restore-message"));
+    m_restoreMessage->setAlignment(Qt::AlignCenter);
+    m_restoreMessage->setWordWrap(true);
+    auto* confirm = new QPushButton(QStringLiteral("Restaurer"), m_restoreBlock);
+    confirm->setObjectName(QStringLiteral("startup-restore-confirm"));
+    confirm->setProperty("variant", QStringLiteral("amber"));
+    auto* cancel = new QPushButton(QStringLiteral("Annuler"), m_restoreBlock);
+    cancel->setObjectName(QStringLiteral("startup-restore-cancel"));
+    cancel->setProperty("variant", QStringLiteral("text"));
+    auto* restoreLayout = new QVBoxLayout(m_restoreBlock);
+    restoreLayout->setContentsMargins(0, 0, 0, 0);
+    restoreLayout->setSpacing(12);
+    restoreLayout->addWidget(restoreTitle);
+    restoreLayout->addWidget(m_copies);
+    restoreLayout->addWidget(m_pin);
+    restoreLayout->addWidget(m_restoreMessage);
+    restoreLayout->addWidget(confirm, 0, Qt::AlignHCenter);
+    restoreLayout->addWidget(cancel, 0, Qt::AlignHCenter);
+    m_restoreBlock->hide();
+    connect(m_restore, &QPushButton::clicked, this, [this] {
+        m_errorBlock->hide();
+        m_restoreMessage->clear();
+        m_pin->clear();
+        m_restoreBlock->show();
+        m_pin->setFocus();
+    });
+    connect(cancel, &QPushButton::clicked, this, [this] {
+        m_restoreBlock->hide();
+        m_errorBlock->show();
+        m_retry->setFocus();
+    });
+    const auto choose = [this] {
+        const int index = m_copies->currentIndex();
+        if (index >= 0 && index < static_cast<int>(m_choices.size())) {
+            emit restoreChosen(m_choices[static_cast<std::size_t>(index)].path, m_pin->text());
+        }
+    };
+    connect(confirm, &QPushButton::clicked, this, choose);
+    connect(m_pin, &QLineEdit::returnPressed, this, choose);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(32, 32, 32, 32);
@@ -94,14 +158,31 @@ StartupScreen::StartupScreen(QWidget* parent)
     layout->addSpacing(8);
     layout->addWidget(m_spinner, 0, Qt::AlignHCenter);
     layout->addWidget(m_errorBlock);
+    layout->addWidget(m_restoreBlock);
     layout->addStretch(1);
 
     m_errorBlock->hide();
     m_logo->play();
 }
 
+void StartupScreen::offerRestore(std::vector<RestoreChoice> copies) {
+    m_choices = std::move(copies);
+    m_copies->clear();
+    for (const RestoreChoice& choice : m_choices) {
+        m_copies->addItem(choice.label);
+    }
+    m_restore->setVisible(!m_choices.empty());
+}
+
+void StartupScreen::showRestoreMessage(const QString& text) {
+    m_restoreMessage->setText(text);
+    m_pin->selectAll();
+    m_pin->setFocus();
+}
+
 void StartupScreen::showProgress() {
     m_errorBlock->hide();
+    m_restoreBlock->hide();
     m_spinner->show();
 }
 

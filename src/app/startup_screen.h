@@ -5,6 +5,10 @@
 #include <QPushButton>
 #include <QVariantAnimation>
 #include <QWidget>
+#include <vector>
+
+class QComboBox;
+class QLineEdit;
 
 namespace tambelio {
 
@@ -37,8 +41,20 @@ public:
     void showProgress();
     void showError(const QString& text);
 
+    // One copy that the error screen offers to restore.
+    struct RestoreChoice {
+        QString path;
+        QString label;  // "14/03/2025 · 12 345 séjours"
+    };
+    // With copies, the error screen offers "Restaurer une sauvegarde".
+    void offerRestore(std::vector<RestoreChoice> copies);
+    // Under the restore form: why it did not go ahead.
+    void showRestoreMessage(const QString& text);
+
 signals:
     void retryRequested();
+    // The copy chosen and the administrator PIN typed for it.
+    void restoreChosen(const QString& copy, const QString& pin);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -49,6 +65,12 @@ private:
     QWidget* m_errorBlock;
     QLabel* m_errorText;
     QPushButton* m_retry;
+    QPushButton* m_restore;
+    QWidget* m_restoreBlock;
+    QComboBox* m_copies;
+    QLineEdit* m_pin;
+    QLabel* m_restoreMessage;
+    std::vector<RestoreChoice> m_choices;
 };
 
 }  // namespace tambelio

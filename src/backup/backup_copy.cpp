@@ -10,7 +10,9 @@
 #include <QFileInfo>
 #include <QThread>
 #include <filesystem>
+#include <limits>
 
+#include "core/auth.h"
 #include "core/park_database.h"
 
 namespace tambelio {
@@ -20,6 +22,7 @@ namespace {
 // Pages copied under one hold of the source's lock: a few milliseconds, so that an entry
 // waits no longer than that.
 constexpr int kPagesPerStep = 256;
+constexpr int kRestartsBeforeOneHold = 3;
 constexpr int kBusyTimeoutMs = 2000;
 
 QString shown(const QString& path) {
@@ -45,15 +48,19 @@ std::optional<QString> quickCheck(SQLite::Database& db) {
 
 }  // namespace
 
-BackupCopyInfo inspectCopy(const QString& path) {
+namespace {
+
+BackupCopyInfo readCopy(const QString& path, bool checked) {
     BackupCopyInfo info;
     info.path = path;
     info.bytes = QFileInfo(path).size();
     try {
         SQLite::Database db(local(path), SQLite::OPEN_READONLY);
-        if (const auto damage = quickCheck(db)) {
-            throw BackupError(
-                QStringLiteral("Copie endommagée %1\u00A0: %2").arg(shown(path), *damage));
+        if (checked) {
+            if (const auto damage = quickCheck(db)) {
+                throw BackupError(
+                    QStringLiteral("Copie endommagée %1\u00A0: %2").arg(shown(path), *damage));
+            }
         }
         info.schemaVersion = db.execAndGet("PRAGMA user_version").getInt();
         if (info.schemaVersion < 1 || info.schemaVersion > kSchemaVersion ||
@@ -64,9 +71,7 @@ BackupCopyInfo inspectCopy(const QString& path) {
         }
         info.stays = db.execAndGet("SELECT COUNT(*) FROM parking_sessions").getInt64();
         SQLite::Statement last(
-            db,
-            "SELECT ticket_number FROM parking_sessions ORDER BY entered_at DESC, id DESC "
-            "LIMIT 1");
+            db, "SELECT ticket_number FROM parking_sessions ORDER BY id DESC LIMIT 1");
         if (last.executeStep()) {
             info.lastTicket = QString::fromStdString(last.getColumn(0).getString());
         }
@@ -77,14 +82,14 @@ BackupCopyInfo inspectCopy(const QString& path) {
     return info;
 }
 
-std::optional<QString> liveFileDamage(const QString& livePath) {
-    try {
-        SQLite::Database db(local(livePath), SQLite::OPEN_READONLY);
-        db.setBusyTimeout(kBusyTimeoutMs);
-        return quickCheck(db);
-    } catch (const SQLite::Exception& error) {
-        return QString::fromUtf8(error.what());
-    }
+}  // namespace
+
+BackupCopyInfo inspectCopy(const QString& path) {
+    return readCopy(path, true);
+}
+
+BackupCopyInfo describeCopy(const QString& path) {
+    return readCopy(path, false);
 }
 
 BackupCopyInfo writeCopy(const QString& livePath, const QString& finalPath,
@@ -99,11 +104,21 @@ BackupCopyInfo writeCopy(const QString& livePath, const QString& finalPath,
             source.setBusyTimeout(kBusyTimeoutMs);
             SQLite::Database target(local(part), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
             SQLite::Backup backup(target, source);
+            // A write by another connection starts the copy again. At a gate that never pauses
+            // as long as a copy takes, the last try copies the rest under one hold of the lock
+            // (an entry then waits for it, within its busy timeout).
+            int restarts = 0;
+            int remaining = std::numeric_limits<int>::max();
             for (;;) {
-                const int step = backup.executeStep(kPagesPerStep);
+                const int step =
+                    backup.executeStep(restarts < kRestartsBeforeOneHold ? kPagesPerStep : -1);
                 if (step == SQLITE_DONE) {
                     break;
                 }
+                if (backup.getRemainingPageCount() > remaining) {
+                    ++restarts;
+                }
+                remaining = backup.getRemainingPageCount();
                 if (progress && backup.getTotalPageCount() > 0) {
                     progress(1.0 - static_cast<double>(backup.getRemainingPageCount()) /
                                        backup.getTotalPageCount());
@@ -111,6 +126,14 @@ BackupCopyInfo writeCopy(const QString& livePath, const QString& finalPath,
                 // Lets a waiting entry take the lock between two steps.
                 QThread::msleep(step == SQLITE_OK ? 1 : 10);
             }
+        }
+        std::optional<QString> damage;
+        {
+            SQLite::Database copy(local(part), SQLite::OPEN_READONLY);
+            damage = quickCheck(copy);
+        }
+        if (damage) {
+            throw BackupDamageFound(damage->left(300));
         }
         const BackupCopyInfo checked = inspectCopy(part);
         std::error_code error;
@@ -129,6 +152,11 @@ BackupCopyInfo writeCopy(const QString& livePath, const QString& finalPath,
         return info;
     } catch (const SQLite::Exception& error) {
         QFile::remove(part);
+        if ((error.getErrorCode() & 0xff) == SQLITE_CORRUPT ||
+            (error.getErrorCode() & 0xff) == SQLITE_NOTADB) {
+            // Read as it lies: the live file itself is damaged.
+            throw BackupDamageFound(QString::fromUtf8(error.what()));
+        }
         if (error.getErrorCode() == SQLITE_FULL) {
             throw BackupError(QStringLiteral("Disque plein : sauvegarde impossible dans %1.")
                                   .arg(shown(finalPath)));
@@ -139,6 +167,24 @@ BackupCopyInfo writeCopy(const QString& livePath, const QString& finalPath,
         QFile::remove(part);
         throw;
     }
+}
+
+bool isAdministratorPinOf(const QString& copy, const QString& pin) {
+    try {
+        SQLite::Database db(local(copy), SQLite::OPEN_READONLY);
+        SQLite::Statement admins(
+            db, "SELECT pin_hash, salt FROM users WHERE role = 'ADMIN' AND active = 1");
+        while (admins.executeStep()) {
+            const QString hash = QString::fromStdString(admins.getColumn(0).getString());
+            const QString salt = QString::fromStdString(admins.getColumn(1).getString());
+            if (hashPin(pin, salt) == hash) {
+                return true;
+            }
+        }
+    } catch (const SQLite::Exception&) {
+        // An unreadable copy has no administrator.
+    }
+    return false;
 }
 
 void restoreCopy(const QString& copy, const QString& livePath, const QString& setAside) {

@@ -15,6 +15,13 @@ public:
     using TambelioError::TambelioError;
 };
 
+// The fresh copy failed SQLite's quick check: the backup copies pages as they are, so the damage
+// is the live file's.
+class BackupDamageFound : public BackupError {
+public:
+    using BackupError::BackupError;
+};
+
 // What a copy holds, read back from it.
 struct BackupCopyInfo {
     QString path;
@@ -28,10 +35,8 @@ struct BackupCopyInfo {
 // Opens the file read-only and checks it: SQLite's quick check, a schema version this release
 // can open (older ones are migrated when opened), the stays table. BackupError otherwise.
 BackupCopyInfo inspectCopy(const QString& path);
-
-// SQLite's quick check of the live file from a connection of its own: none when it passes,
-// else what SQLite reported.
-std::optional<QString> liveFileDamage(const QString& livePath);
+// The same without the quick check, which reads the whole file: for a list of copies.
+BackupCopyInfo describeCopy(const QString& path);
 
 // Called with the share of the copy done, 0 to 1, from the copying thread.
 using BackupProgress = std::function<void(double)>;
@@ -39,7 +44,8 @@ using BackupProgress = std::function<void(double)>;
 // A consistent copy of the live file at `finalPath`: copied page by page from a connection of
 // its own into `finalPath` + ".part" (the source's lock is held only for each step, so entries
 // keep going), checked, then renamed over `finalPath`. On any failure the ".part" file is
-// removed and `finalPath`, if it existed, is left as it was.
+// removed and `finalPath`, if it existed, is left as it was; BackupDamageFound when the copy's
+// quick check fails, which is the live file's own check without holding its lock meanwhile.
 BackupCopyInfo writeCopy(const QString& livePath, const QString& finalPath,
                          const BackupProgress& progress = {});
 
@@ -47,6 +53,10 @@ BackupCopyInfo writeCopy(const QString& livePath, const QString& finalPath,
 // keeping the current file as `setAside`. BackupError when anything fails; the live file is
 // then as it was.
 void restoreCopy(const QString& copy, const QString& livePath, const QString& setAside);
+
+// True when `pin` is the PIN of an active administrator of the copy: whoever restores a copy
+// outside the application must be one of its administrators.
+bool isAdministratorPinOf(const QString& copy, const QString& pin);
 
 // The suffix of a copy being written: never listed, removed by the next backup.
 inline constexpr char kPartSuffix[] = ".part";

@@ -58,6 +58,19 @@ std::vector<std::pair<QDate, QString>> datedFiles(const QString& folder) {
 
 }  // namespace
 
+std::vector<DatedBackup> copiesIn(const QString& folder) {
+    std::vector<DatedBackup> out;
+    for (const auto& [day, path] : datedFiles(folder)) {
+        try {
+            out.push_back({day, describeCopy(path)});
+        } catch (const BackupError&) {
+            // Not a copy this release can open: not offered. Its full check comes with a
+            // restore.
+        }
+    }
+    return out;
+}
+
 BackupService::BackupService(ParkStore& store, Clock clock, Options options)
     : m_store(store), m_clock(std::move(clock)), m_options(std::move(options)) {
 }
@@ -141,11 +154,6 @@ QCoro::Task<BackupCopyInfo> BackupService::backUpNow() {
     };
     auto work = runOnThread<Outcome>([live, folder, today, report]() -> Outcome {
         Outcome outcome;
-        // The live file first: a damaged one must not replace a good copy.
-        if (const auto damage = liveFileDamage(live)) {
-            outcome.damage = damage;
-            return outcome;
-        }
         try {
             ensureDirectory(folder);
             for (const QString& part : QDir(folder).entryList(
@@ -160,6 +168,9 @@ QCoro::Task<BackupCopyInfo> BackupService::backUpNow() {
             for (const QDate& day : daysToRemove(days, today)) {
                 QFile::remove(QDir(folder).filePath(backupFileName(day)));
             }
+        } catch (const BackupDamageFound& damage) {
+            // A damaged live file replaces no copy.
+            outcome.damage = damage.message();
         } catch (const TambelioError& error) {
             outcome.failure = error.message();
         }
@@ -194,17 +205,7 @@ QCoro::Task<BackupCopyInfo> BackupService::backUpNow() {
 
 QCoro::Task<std::vector<DatedBackup>> BackupService::copies() {
     const QString folder = this->folder();
-    auto work = runOnThread<std::vector<DatedBackup>>([folder] {
-        std::vector<DatedBackup> out;
-        for (const auto& [day, path] : datedFiles(folder)) {
-            try {
-                out.push_back({day, inspectCopy(path)});
-            } catch (const BackupError&) {
-                // A copy that does not pass its check is not offered.
-            }
-        }
-        return out;
-    });
+    auto work = runOnThread<std::vector<DatedBackup>>([folder] { return copiesIn(folder); });
     co_return co_await std::move(work);
 }
 

@@ -20,6 +20,10 @@ struct DatedBackup {
     BackupCopyInfo info;
 };
 
+// The copies in `folder` that this release can open, newest first (blocking: each is opened and
+// its stays counted).
+std::vector<DatedBackup> copiesIn(const QString& folder);
+
 // Daily verified copies of the database file into a backup folder, the check of the live
 // file that comes with each, and the restore of a copy over the live file.
 class BackupService : public QObject {

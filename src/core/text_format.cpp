@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <iterator>
 
 namespace tambelio {
 
@@ -90,6 +92,31 @@ QString ofName(const QString& name) {
 QString formatEntryCount(std::int64_t count) {
     return QString::number(count) +
            (count >= 2 ? QStringLiteral(" entrées") : QStringLiteral(" entrée"));
+}
+
+QString formatStayCount(std::int64_t count) {
+    return groupThousands(count) +
+           (count >= 2 ? QStringLiteral(" séjours") : QStringLiteral(" séjour"));
+}
+
+QString formatFileSize(qint64 bytes) {
+    static const char* const kUnits[] = {"Ko", "Mo", "Go"};
+    double value = static_cast<double>(std::max<qint64>(bytes, 0)) / 1024.0;
+    std::size_t unit = 0;
+    // Rounded first: 1023,9 Ko reads "1 Mo", not "1 024 Ko".
+    while (unit + 1 < std::size(kUnits) && std::round(value) >= 1024.0) {
+        value /= 1024.0;
+        ++unit;
+    }
+    const double tenths = std::round(value * 10.0);
+    QString number;
+    if (tenths < 100.0 && static_cast<qint64>(tenths) % 10 != 0) {
+        number = QString::number(static_cast<qint64>(tenths) / 10) + u',' +
+                 QString::number(static_cast<qint64>(tenths) % 10);
+    } else {
+        number = groupThousands(std::llround(value));
+    }
+    return number + QChar(0x00A0) + QLatin1String(kUnits[unit]);
 }
 
 QString formatDuration(Duration d) {

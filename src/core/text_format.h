@@ -26,6 +26,11 @@ QString monthTitle(int month);
 QString shortMonthName(int month);
 // "N entrée", with an "s" from 2 on.
 QString formatEntryCount(std::int64_t count);
+// "1 234 séjours": grouped, "séjour" for 0 and 1.
+QString formatStayCount(std::int64_t count);
+// A file's size in 1024 steps with a decimal comma: "850 Ko", "1,2 Mo", "14 Mo", "2,5 Go" (one
+// decimal below 10, none from 10 on).
+QString formatFileSize(qint64 bytes);
 // "de Moussa", elided before a vowel: "d'Awa", "d'Éric".
 QString ofName(const QString& name);
 

@@ -78,6 +78,10 @@ inline constexpr char16_t kPhoneAndroid = 0xe324;
 inline constexpr char16_t kDialpad = 0xe0bc;
 inline constexpr char16_t kStorefront = 0xea12;
 inline constexpr char16_t kSell = 0xf05b;
+inline constexpr char16_t kBackup = 0xe864;
+inline constexpr char16_t kFolderOpen = 0xe2c8;
+inline constexpr char16_t kRestore = 0xe8b3;
+inline constexpr char16_t kError = 0xe000;
 }  // namespace icons
 
 // The icon font at `pixelSize`.

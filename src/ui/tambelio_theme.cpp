@@ -157,6 +157,7 @@ constexpr std::array kTextPairs{
     TextPair{"message bar", kWhite, kSuccessText, false},
     TextPair{"message bar, failure", kWhite, kDanger, false},
     TextPair{"error box", kDangerText, kErrorWash, false},
+    TextPair{"danger notice", kDangerText, kErrorWash, false},
     TextPair{"startup title", kWhite, kGradientLight, true},
     TextPair{"startup error", kStartupText, kGradientLight, false},
     TextPair{"gradient text", kWhite, kGradientLight, false},
@@ -207,6 +208,11 @@ constexpr std::array kTextPairs{
     TextPair{"vehicle tile price, tricycle", kTricycleText, kWhite, false},
     TextPair{"vehicle tile price, velo", kVeloText, kWhite, false},
     TextPair{"printer warning", kWarning, kWhite, false},
+    TextPair{"backup folder problem", kWarning, kWhite, false},
+    TextPair{"backup succeeded", kSuccessText, kWhite, false},
+    TextPair{"backup failed", kDangerText, kWhite, false},
+    TextPair{"backup message", kSuccessText, kPageBackground, false},
+    TextPair{"backup message, failure", kDangerText, kPageBackground, false},
     TextPair{"history period", kOnDarkSoft, kGradientLight, false},
     TextPair{"history total", kAmber, kGradientLight, true},
     TextPair{"stay details", kInk, kPageBackground, false},
@@ -380,8 +386,11 @@ QLabel#message-text { color: @white; font-size: 14px; font-weight: 600; backgrou
 
 QWidget#startup-screen QLabel { background: transparent; }
 QLabel#startup-title { color: @white; font-size: 26px; font-weight: 800; letter-spacing: 4px; }
-QLabel#startup-error-title { color: @white; font-size: 18px; font-weight: 700; }
+QLabel#startup-error-title, QLabel#startup-restore-title { color: @white; font-size: 18px;
+                                                           font-weight: 700; }
 QLabel#startup-error-text { color: @startupText; font-size: 13px; }
+QLabel#startup-restore-message { color: @errorOnDark; font-size: 13px; font-weight: 600; }
+QPushButton#startup-restore, QPushButton#startup-restore-cancel { color: @white; }
 
 QWidget[onGradient="true"] QLabel { background: transparent; color: @white; }
 QLabel[role="title"] { font-size: 26px; font-weight: 800; }
@@ -389,6 +398,9 @@ QLabel[role="subtitle"] { font-size: 14px; }
 QLabel[role="error"] { font-size: 14px; font-weight: 600; }
 QLabel[role="hint"] { font-size: 14px; }
 QLabel#printer-active-subtitle[fault="true"] { color: @dangerText; }
+QFrame[notice="danger"] { background: @errorWash; border: 1px solid #FECACA; border-radius: 14px; }
+QProgressBar { min-height: 8px; max-height: 8px; border: none; border-radius: 4px; background: @hairline; }
+QProgressBar::chunk { border-radius: 4px; background: @navy; }
 QLabel[errorBox="true"] { color: @dangerText; background: @errorWash; border: 1px solid #FECACA;
                          border-radius: 12px; padding: 10px 12px; font-size: 13px; font-weight: 600; }
 /* By name: these must win over the white text of gradient pages. */

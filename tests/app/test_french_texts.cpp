@@ -7,12 +7,14 @@
 #include <QLineEdit>
 #include <QMetaProperty>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTextDocumentFragment>
 #include <QtTest>
 
 #include "app/app_frame.h"
 #include "app/app_root.h"
 #include "app/main_shell.h"
+#include "backup/backup_service.h"
 #include "support/app_fixture.h"
 #include "support/app_look.h"
 #include "ui/page.h"
@@ -200,6 +202,8 @@ QStringList textsUnder(QWidget* root) {
 // whose name starts with a vowel.
 struct Day {
     AppFixture app;
+    QTemporaryDir backupFolder;
+    std::unique_ptr<BackupService> backups;
     AppFrame frame;
     QStringList shown;
     AppUser guard;
@@ -220,6 +224,12 @@ struct Day {
         app.auth->login(admin, QStringLiteral("1234"));
         app.controller->sessions()->markExited(gone, at("2025-03-14T10:00:00.000"));
         app.controller->changed();
+        // One copy of the day, for the backups' page.
+        backups = std::make_unique<BackupService>(
+            *app.data.store, app.clock.clock(),
+            BackupService::Options{app.data.path(), backupFolder.path()});
+        app.controller->setBackups(backups.get());
+        QCoro::waitFor(backups->backUpNow());
         frame.resize(1366, 698);
         frame.setPage(new AppRoot(*app.controller));
         frame.show();
@@ -340,7 +350,7 @@ private slots:
             day.read();
         }
         for (const char* key : {"open-prices", "open-parkings", "open-users", "open-sync",
-                                "open-printer", "open-pin", "open-remote"}) {
+                                "open-printer", "open-pin", "open-remote", "open-backups"}) {
             day.visit(QLatin1String(key));
         }
         QTest::mouseClick(day.find(QStringLiteral("settings-logout")), Qt::LeftButton);
@@ -362,6 +372,8 @@ private slots:
         // The walk reached the filled-in figures.
         QVERIFY(day.shown.contains(QStringLiteral("1\u202F500 FCFA")));
         QVERIFY(!day.shown.filter(QStringLiteral("Votre service\u00A0: ")).isEmpty());
+        QVERIFY(day.shown.contains(QStringLiteral("Dernière\u00A0: 14/03/2025 17:00")));
+        QVERIFY(!day.shown.filter(QStringLiteral(" · 2 séjours")).isEmpty());
         const QStringList found = faultsIn(day.shown);
         QVERIFY2(found.isEmpty(), qPrintable(found.join(u'\n')));
     }

@@ -1,8 +1,10 @@
 #include <SQLiteCpp/Database.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QCoroTimer>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QSettings>
@@ -14,6 +16,7 @@
 #include "app/app_root.h"
 #include "app/startup_gate.h"
 #include "core/app_controller.h"
+#include "core/auth.h"
 #include "core/errors.h"
 #include "core/instance_lock.h"
 #include "core/park_database.h"
@@ -148,6 +151,68 @@ private slots:
         QVERIFY(waitForState(gate, StartupGate::State::succeeded));
         QCOMPARE(attempts, 2);
         QCOMPARE(gate.frame()->page()->objectName(), QStringLiteral("app-root"));
+    }
+
+    // A start that fails offers the copies of the backup folder; only the PIN of one of the
+    // copy's administrators restores it, and the start then runs again on it.
+    void theErrorScreenRestoresACopyForItsAdministrator() {
+        QTemporaryDir folder;
+        const QString live = folder.filePath(QStringLiteral("tambelio.db"));
+        const QString backups = folder.filePath(QStringLiteral("Sauvegardes"));
+        QVERIFY(QDir().mkpath(backups));
+        const QString copy = QDir(backups).filePath(QStringLiteral("tambelio-2025-03-13.db"));
+        {
+            auto db = openParkDatabase(copy);
+            ParkStore store(*db);
+            AuthService auth(store, [] { return LocalDateTime::fromParts(2025, 3, 13); });
+            auth.createUser(QStringLiteral("Awa"), QStringLiteral("4321"), UserRole::admin);
+            auth.createUser(QStringLiteral("Ali"), QStringLiteral("1111"), UserRole::gardien);
+        }
+        {
+            QFile broken(live);
+            QVERIFY(broken.open(QIODevice::WriteOnly));
+            broken.write("not a database");
+        }
+        int attempts = 0;
+        StartupGate gate(
+            [&]() -> QCoro::Task<std::shared_ptr<AppServices>> {
+                ++attempts;
+                co_await QCoro::sleepFor(1ms);
+                auto db = openParkDatabase(live);
+                co_return std::make_shared<AppServices>();
+            },
+            plainRoot(), nullptr, StartupGate::RestoreFrom{backups, live});
+        gate.resize(560, 940);
+        gate.show();
+        QVERIFY(waitForState(gate, StartupGate::State::failed));
+        auto* offer = find<QPushButton>(&gate, "startup-restore");
+        QTRY_VERIFY(offer->isVisible());
+        QTest::mouseClick(offer, Qt::LeftButton);
+        auto* pin = find<QLineEdit>(&gate, "startup-restore-pin");
+        QVERIFY(pin->isVisible());
+        QCOMPARE(find<QComboBox>(&gate, "startup-restore-copy")->currentText(),
+                 QStringLiteral("13/03/2025 · 0 séjour"));
+
+        // A guard's PIN rolls nothing back.
+        QTest::keyClicks(pin, QStringLiteral("1111"));
+        QTest::mouseClick(find<QPushButton>(&gate, "startup-restore-confirm"), Qt::LeftButton);
+        QVERIFY(find<QLabel>(&gate, "startup-restore-message")
+                    ->text()
+                    .startsWith(QStringLiteral("Code PIN incorrect")));
+        QCOMPARE(attempts, 1);
+        QCOMPARE(readAll(live), QByteArray("not a database"));
+
+        pin->clear();
+        QTest::keyClicks(pin, QStringLiteral("4321"));
+        QTest::keyClick(pin, Qt::Key_Return);
+        QVERIFY(waitForState(gate, StartupGate::State::succeeded));
+        QCOMPARE(attempts, 2);
+        QCOMPARE(readAll(live), readAll(copy));
+        // The broken file was kept aside.
+        const QStringList kept =
+            QDir(backups).entryList({QStringLiteral("tambelio-avant-restauration-*")});
+        QCOMPARE(kept.size(), 1);
+        QCOMPARE(readAll(QDir(backups).filePath(kept.front())), QByteArray("not a database"));
     }
 
     void realStartCreatesTheDatabase() {

@@ -217,8 +217,9 @@ private slots:
         const QString aside = b.folders.filePath(QStringLiteral("avant.db"));
         restoreCopy(good, b.data.path(), aside);
         QVERIFY(QFileInfo::exists(aside));
-        QVERIFY(liveFileDamage(aside));
-        QVERIFY(!liveFileDamage(b.data.path()));
+        QVERIFY(QFileInfo::exists(aside));
+        QVERIFY_THROWS_EXCEPTION(BackupError, inspectCopy(aside));
+        QCOMPARE(inspectCopy(b.data.path()).stays, 3000);
         b.data.reopen();
         QCOMPARE(allStays(*b.data.db), before);
     }

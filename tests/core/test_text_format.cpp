@@ -30,6 +30,10 @@ private slots:
     void monthNames();
     void entryCount_data();
     void entryCount();
+    void stayCount_data();
+    void stayCount();
+    void fileSize_data();
+    void fileSize();
     void ofName_data();
     void ofName();
 };
@@ -227,6 +231,42 @@ void TestTextFormat::entryCount() {
     QFETCH(qint64, count);
     QFETCH(QString, text);
     QCOMPARE(formatEntryCount(count), text);
+}
+
+void TestTextFormat::stayCount_data() {
+    QTest::addColumn<qint64>("count");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("0") << qint64(0) << QStringLiteral("0 séjour");
+    QTest::newRow("1") << qint64(1) << QStringLiteral("1 séjour");
+    QTest::newRow("2") << qint64(2) << QStringLiteral("2 séjours");
+    QTest::newRow("1234") << qint64(1234) << QStringLiteral("1\u202F234 séjours");
+}
+
+void TestTextFormat::stayCount() {
+    QFETCH(qint64, count);
+    QFETCH(QString, text);
+    QCOMPARE(formatStayCount(count), text);
+}
+
+void TestTextFormat::fileSize_data() {
+    QTest::addColumn<qint64>("bytes");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("empty") << qint64(0) << QStringLiteral("0\u00A0Ko");
+    QTest::newRow("a page") << qint64(4096) << QStringLiteral("4\u00A0Ko");
+    QTest::newRow("tenths") << qint64(4608) << QStringLiteral("4,5\u00A0Ko");
+    QTest::newRow("whole from 10") << qint64(12 * 1024 + 700) << QStringLiteral("13\u00A0Ko");
+    QTest::newRow("below a megabyte") << qint64(1024 * 1024 - 10) << QStringLiteral("1\u00A0Mo");
+    QTest::newRow("megabytes") << qint64(1258291) << QStringLiteral("1,2\u00A0Mo");
+    QTest::newRow("9.96 MB") << qint64(10443817) << QStringLiteral("10\u00A0Mo");
+    QTest::newRow("gigabytes") << qint64(2684354560) << QStringLiteral("2,5\u00A0Go");
+    QTest::newRow("past the last unit")
+        << qint64(2000) * 1024 * 1024 * 1024 << QStringLiteral("2\u202F000\u00A0Go");
+}
+
+void TestTextFormat::fileSize() {
+    QFETCH(qint64, bytes);
+    QFETCH(QString, text);
+    QCOMPARE(formatFileSize(bytes), text);
 }
 
 QTEST_GUILESS_MAIN(TestTextFormat)
