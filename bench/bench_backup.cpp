@@ -5,7 +5,7 @@
 //            the longest frame and the slowest entry (its insert and commit) meanwhile;
 //   restore: the copy checked and put in place of a scratch live file (the former kept aside),
 //            then opened as start-up opens it; the restored file is compared with the copy's
-//            source: every stay, the next ticket number, the kept tables.
+//            source: every stay, the next ticket number (not taken yet), the kept tables.
 //
 //   bench_backup [--data-dir=DIR] [Google Benchmark flags]
 #include <SQLiteCpp/Database.h>
@@ -133,6 +133,17 @@ void restore(benchmark::State& state) {
         state.PauseTiming();
         if (staysDigest(*db) != expected) {
             state.SkipWithError("the restored stays differ from the copy's");
+        }
+        // Numbering goes on after the last restored ticket: the next one is not taken yet.
+        {
+            const ParkSessionStore sessions(*db, g_data->mainParking, store.deviceId(),
+                                            QStringLiteral("A"), QStringLiteral("Awa"));
+            SQLite::Statement taken(
+                *db, "SELECT COUNT(*) FROM parking_sessions WHERE ticket_number = ?");
+            taken.bind(1, sessions.nextTicketBase().toStdString());
+            if (!taken.executeStep() || taken.getColumn(0).getInt() != 0) {
+                state.SkipWithError("the next ticket number is taken already");
+            }
         }
         db.reset();
         if (!repairKeptTables(scratch).isEmpty()) {

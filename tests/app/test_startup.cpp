@@ -15,6 +15,8 @@
 #include "app/app_frame.h"
 #include "app/app_root.h"
 #include "app/startup_gate.h"
+#include "backup/backup_plan.h"
+#include "backup/backup_service.h"
 #include "core/app_controller.h"
 #include "core/auth.h"
 #include "core/errors.h"
@@ -71,6 +73,7 @@ class TestStartup : public QObject {
 
 private:
     QTemporaryDir* m_home = nullptr;
+    QByteArray m_formerHome;
 
     QString dataDir() const { return m_home->filePath(QStringLiteral("TAMBELIO")); }
     QString dbPath() const { return dataDir() + QStringLiteral("/tambelio.db"); }
@@ -80,12 +83,16 @@ private slots:
 
     void init() {
         m_home = new QTemporaryDir;
+        m_formerHome = qgetenv("HOME");
         qputenv("XDG_DATA_HOME", m_home->path().toUtf8());
+        // The documents folder, where a real start backs up.
+        qputenv("HOME", m_home->path().toUtf8());
         // The preference store of a real start, kept out of the user's own.
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_home->path());
     }
 
     void cleanup() {
+        qputenv("HOME", m_formerHome);
         delete m_home;
         m_home = nullptr;
     }
@@ -151,6 +158,41 @@ private slots:
         QVERIFY(waitForState(gate, StartupGate::State::succeeded));
         QCOMPARE(attempts, 2);
         QCOMPARE(gate.frame()->page()->objectName(), QStringLiteral("app-root"));
+    }
+
+    // "Restaurer" in the settings: every service closes, the copy takes the live file's place,
+    // the former file is kept aside, and the application starts again on the copy.
+    void aRestoreFromTheApplicationStartsAgainOnTheCopy() {
+        auto lock = std::make_shared<InstanceLock>();
+        StartupGate gate([lock] { return initServices(*lock); }, plainRoot());
+        gate.resize(560, 940);
+        gate.show();
+        QVERIFY(waitForState(gate, StartupGate::State::succeeded));
+        BackupService* backups = gate.services()->backup.get();
+        QVERIFY(backups != nullptr);
+        QTRY_VERIFY(!backups->isRunning());
+        const auto stays = [](AppServices& services) {
+            return services.database->execAndGet("SELECT COUNT(*) FROM parking_sessions").getInt();
+        };
+        QCOMPARE(stays(*gate.services()), 0);
+        const QString copy = QDir(backups->folder()).filePath(backupFileName(QDate::currentDate()));
+        QVERIFY2(QFileInfo::exists(copy), qPrintable(copy));
+        gate.services()->database->exec(
+            "INSERT INTO parking_sessions (ticket_number, vehicle_type, entered_at, amount) "
+            "VALUES ('X-1', 'MOTO', '2025-03-14T08:00:00.000', 100)");
+        QCOMPARE(stays(*gate.services()), 1);
+
+        QSignalSpy states(&gate, &StartupGate::stateChanged);
+        backups->requestRestore(copy);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            states.count() >= 2 &&
+                states.last().at(0).value<StartupGate::State>() == StartupGate::State::succeeded,
+            10000);
+        QCOMPARE(states.first().at(0).value<StartupGate::State>(), StartupGate::State::pending);
+        QCOMPARE(stays(*gate.services()), 0);
+        const QStringList kept = QDir(gate.services()->backup->folder())
+                                     .entryList({QStringLiteral("tambelio-avant-restauration-*")});
+        QCOMPARE(kept.size(), 1);
     }
 
     // A start that fails offers the copies of the backup folder; only the PIN of one of the

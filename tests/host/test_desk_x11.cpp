@@ -63,6 +63,8 @@ bool startProgram(Desk& desk, const QString& screen, const QString& scale, QStri
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     env.insert(QStringLiteral("XDG_DATA_HOME"), desk.folder());
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), desk.folder());
+    // The documents folder (exports, backups) too.
+    env.insert(QStringLiteral("HOME"), desk.folder());
     env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
                QStringLiteral("unix:path=") + desk.folder() + QStringLiteral("/no-bus"));
     env.insert(QStringLiteral("TAMBELIO_PAGE_REPORT"), desk.reportPath());

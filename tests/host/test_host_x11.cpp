@@ -216,6 +216,8 @@ void HostX11Test::startProgram() {
     env.insert(QStringLiteral("DISPLAY"), m_displayName);
     env.insert(QStringLiteral("XDG_DATA_HOME"), m_home->path());
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home->path());
+    // The documents folder (exports, backups) too.
+    env.insert(QStringLiteral("HOME"), m_home->path());
     // No session bus: nothing may be started on it, and the user's own is left alone.
     env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
                QStringLiteral("unix:path=") + m_home->filePath(QStringLiteral("no-bus")));
