@@ -183,18 +183,12 @@ void SettingsScreen::rebuild() {
         rows->addWidget(new SectionLabel(QStringLiteral("Suivi")));
         m_syncTile = tile(icons::kCloudSync, kSyncColor, QStringLiteral("Synchronisation GitHub"),
                           syncSubtitle(), QStringLiteral("open-sync"), order++);
-        QList<QWidget*> follow{
+        rows->addWidget(card({
             m_syncTile,
             tile(icons::kPublic, kRemoteColor, QStringLiteral("Parkings à distance"),
                  QStringLiteral("Recettes et présents de chaque parking"),
                  QStringLiteral("open-remote"), order++),
-        };
-        if (m_controller.backups() != nullptr) {
-            m_backupTile = tile(icons::kBackup, kBackupColor, QStringLiteral("Sauvegardes"),
-                                backupSubtitle(), QStringLiteral("open-backups"), order++);
-            follow << m_backupTile;
-        }
-        rows->addWidget(card(follow));
+        }));
     }
 
     rows->addWidget(new SectionLabel(QStringLiteral("Ce téléphone")));
@@ -213,6 +207,14 @@ void SettingsScreen::rebuild() {
                       QStringLiteral("open-letter"), order++);
     }
     rows->addWidget(card(phone));
+
+    // Last: visited now and then, it leaves the daily tiles where the hand expects them.
+    if (admin && m_controller.backups() != nullptr) {
+        rows->addWidget(new SectionLabel(QStringLiteral("Données")));
+        m_backupTile = tile(icons::kBackup, kBackupColor, QStringLiteral("Sauvegardes"),
+                            backupSubtitle(), QStringLiteral("open-backups"), order++);
+        rows->addWidget(card({m_backupTile}));
+    }
 
     auto* footer =
         new QLabel(QStringLiteral("TAMBELIO · conçu pour les parkings d'Afrique de "

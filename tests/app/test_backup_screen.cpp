@@ -139,13 +139,12 @@ private slots:
         }
         QCOMPARE(tile->title(), QStringLiteral("Sauvegardes"));
         QCOMPARE(tile->subtitle(), QStringLiteral("Aucune sauvegarde pour l'instant"));
-        // Among the administrator's tiles, after the remote parkings.
+        // Last, so that the daily tiles (the printer) stay where they were.
         QStringList keys;
         for (MenuTile* t : b.settings->tiles()) {
             keys << t->objectName();
         }
-        QCOMPARE(keys.indexOf(QStringLiteral("open-backups")),
-                 keys.indexOf(QStringLiteral("open-remote")) + 1);
+        QCOMPARE(keys.last(), QStringLiteral("open-backups"));
     }
 
     void backingUpNowWritesAndListsACopy() {
