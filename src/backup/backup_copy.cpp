@@ -9,7 +9,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
-#include <filesystem>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+#include <cstdio>
 #include <limits>
 
 #include "core/auth.h"
@@ -27,6 +31,17 @@ constexpr int kBusyTimeoutMs = 2000;
 
 QString shown(const QString& path) {
     return QStringLiteral("«\u00A0%1\u00A0»").arg(QDir::toNativeSeparators(path));
+}
+
+// Renames `from` over `to` in one step, `to` replaced when it exists.
+bool replaceFile(const QString& from, const QString& to) {
+#ifdef Q_OS_WIN
+    return MoveFileExW(reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(from).utf16()),
+                       reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(to).utf16()),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+#else
+    return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+#endif
 }
 
 std::string local(const QString& path) {
@@ -136,13 +151,10 @@ BackupCopyInfo writeCopy(const QString& livePath, const QString& finalPath,
             throw BackupDamageFound(damage->left(300));
         }
         const BackupCopyInfo checked = inspectCopy(part);
-        std::error_code error;
-        // Replaces the day's earlier copy in one step (MoveFileEx on Windows).
-        std::filesystem::rename(QFile::encodeName(part).toStdString(),
-                                QFile::encodeName(finalPath).toStdString(), error);
-        if (error) {
-            throw BackupError(QStringLiteral("Impossible de nommer la copie %1\u00A0: %2")
-                                  .arg(shown(finalPath), QString::fromLocal8Bit(error.message())));
+        // Replaces the day's earlier copy in one step.
+        if (!replaceFile(part, finalPath)) {
+            throw BackupError(
+                QStringLiteral("Impossible de nommer la copie %1.").arg(shown(finalPath)));
         }
         BackupCopyInfo info = checked;
         info.path = finalPath;
@@ -198,10 +210,7 @@ void restoreCopy(const QString& copy, const QString& livePath, const QString& se
     if (!QFile::copy(copy, incoming)) {
         throw BackupError(QStringLiteral("Impossible de copier %1.").arg(shown(copy)));
     }
-    std::error_code error;
-    std::filesystem::rename(QFile::encodeName(incoming).toStdString(),
-                            QFile::encodeName(livePath).toStdString(), error);
-    if (error) {
+    if (!replaceFile(incoming, livePath)) {
         QFile::remove(incoming);
         throw BackupError(QStringLiteral("Impossible de remplacer %1.").arg(shown(livePath)));
     }
