@@ -61,10 +61,6 @@ std::optional<QString> quickCheck(SQLite::Database& db) {
     return problems.mid(0, 3).join(QStringLiteral("\u00A0; "));
 }
 
-}  // namespace
-
-namespace {
-
 BackupCopyInfo readCopy(const QString& path, bool checked) {
     BackupCopyInfo info;
     info.path = path;
@@ -150,7 +146,8 @@ BackupCopyInfo writeCopy(const QString& livePath, const QString& finalPath,
         if (damage) {
             throw BackupDamageFound(damage->left(300));
         }
-        const BackupCopyInfo checked = inspectCopy(part);
+        // Checked just above: the rest is read without a second full pass.
+        const BackupCopyInfo checked = describeCopy(part);
         // Replaces the day's earlier copy in one step.
         if (!replaceFile(part, finalPath)) {
             throw BackupError(

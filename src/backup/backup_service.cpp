@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
-#include <QTemporaryFile>
 
 #include "backup/backup_plan.h"
 #include "core/app_paths.h"
@@ -36,8 +35,12 @@ std::optional<QString> unusable(const QString& folder) {
     if (!info.isDir()) {
         return QStringLiteral("%1 n'est pas un dossier").arg(shown(folder));
     }
-    QTemporaryFile probe(QDir(folder).filePath(QStringLiteral("tambelio-essai-XXXXXX")));
-    if (!probe.open()) {
+    // Tried for real: rights on Windows and removable media say little in advance.
+    QFile probe(QDir(folder).filePath(QStringLiteral("tambelio-essai.tmp")));
+    const bool writable = probe.open(QIODevice::WriteOnly);
+    probe.close();
+    probe.remove();
+    if (!writable) {
         return QStringLiteral("Dossier de sauvegarde en lecture seule\u00A0: %1")
             .arg(shown(folder));
     }
@@ -152,7 +155,7 @@ QCoro::Task<BackupCopyInfo> BackupService::backUpNow() {
         std::optional<QString> damage;
         QString failure;
     };
-    auto work = runOnThread<Outcome>([live, folder, today, report]() -> Outcome {
+    const std::function<Outcome()> job = [live, folder, today, report]() -> Outcome {
         Outcome outcome;
         try {
             ensureDirectory(folder);
@@ -175,8 +178,15 @@ QCoro::Task<BackupCopyInfo> BackupService::backUpNow() {
             outcome.failure = error.message();
         }
         return outcome;
-    });
+    };
+#ifdef Q_OS_WIN
+    // On a thread of its own under Windows (as run by Wine) the process could no longer exit
+    // once a copy had been written; until that is understood the copy is made here.
+    const Outcome outcome = job();
+#else
+    auto work = runOnThread<Outcome>(job);
     const Outcome outcome = co_await std::move(work);
+#endif
     if (!self) {
         throw BackupError(QStringLiteral("Sauvegarde abandonnée."));
     }
@@ -205,8 +215,13 @@ QCoro::Task<BackupCopyInfo> BackupService::backUpNow() {
 
 QCoro::Task<std::vector<DatedBackup>> BackupService::copies() {
     const QString folder = this->folder();
+#ifdef Q_OS_WIN
+    // As the backup itself, on this thread for now (see backUpNow).
+    co_return copiesIn(folder);
+#else
     auto work = runOnThread<std::vector<DatedBackup>>([folder] { return copiesIn(folder); });
     co_return co_await std::move(work);
+#endif
 }
 
 std::function<QString()> BackupService::restoreStep(const QString& copy) const {

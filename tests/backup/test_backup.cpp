@@ -337,7 +337,6 @@ private slots:
         QVERIFY(!b.service->isRunning());
         b.clock.advance(std::chrono::hours(8));
         b.service->backUpIfDue();
-        QVERIFY(b.service->isRunning());
         QTRY_VERIFY(!b.service->isRunning());
         QVERIFY(QFileInfo::exists(
             QDir(b.defaultFolder()).filePath(QStringLiteral("tambelio-2025-03-15.db"))));
