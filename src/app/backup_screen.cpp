@@ -16,6 +16,7 @@
 #include "core/errors.h"
 #include "core/text_format.h"
 #include "ui/animation.h"
+#include "ui/busy_button.h"
 #include "ui/card_frame.h"
 #include "ui/column_scroll.h"
 #include "ui/empty_state.h"
@@ -188,32 +189,11 @@ QWidget* BackupScreen::buildNowButton() {
     m_now->setCursor(Qt::PointingHandCursor);
     m_now->setProperty("labels", QStringLiteral("white"));
     const QString text = QStringLiteral("Sauvegarder maintenant");
-    m_now->setAccessibleName(text);
-    m_nowIcon = new QLabel(glyph(icons::kSave));
-    m_nowIcon->setObjectName(QStringLiteral("backup-now-icon"));
-    m_nowIcon->setFont(iconFont(20));
-    m_nowSpinner = new Spinner(Qt::white);
-    m_nowSpinner->setObjectName(QStringLiteral("backup-now-spinner"));
-    m_nowSpinner->setFixedSize(20, 20);
+    const BusyButtonParts parts =
+        fillBusyButton(m_now, QStringLiteral("backup-now"), text, icons::kSave, Qt::white);
+    m_nowIcon = parts.icon;
+    m_nowSpinner = parts.spinner;
     m_nowSpinner->hide();
-    auto* caption = new QLabel(text);
-    caption->setObjectName(QStringLiteral("backup-now-text"));
-    QFont font = caption->font();
-    font.setPixelSize(15);
-    font.setWeight(QFont::Bold);
-    caption->setFont(font);
-    auto* row = new QHBoxLayout(m_now);
-    row->setContentsMargins(16, 0, 16, 0);
-    row->setSpacing(10);
-    row->addStretch(1);
-    row->addWidget(m_nowIcon);
-    row->addWidget(m_nowSpinner);
-    row->addWidget(caption);
-    row->addStretch(1);
-    for (QWidget* piece : {static_cast<QWidget*>(m_nowIcon), static_cast<QWidget*>(m_nowSpinner),
-                           static_cast<QWidget*>(caption)}) {
-        piece->setAttribute(Qt::WA_TransparentForMouseEvents, true);
-    }
     connect(m_now, &QPushButton::clicked, this, guarded([this] { detach(backUp()); }));
     return m_now;
 }

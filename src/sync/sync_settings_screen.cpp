@@ -15,6 +15,7 @@
 #include "core/text_format.h"
 #include "sync/remote_figures.h"
 #include "sync/sync_config_store.h"
+#include "ui/busy_button.h"
 #include "ui/card_frame.h"
 #include "ui/column_scroll.h"
 #include "ui/icons.h"
@@ -158,32 +159,11 @@ QWidget* SyncSettingsScreen::buildSaveButton() {
     // Its icon and text are white, as a filled button's own text.
     m_save->setProperty("labels", QStringLiteral("white"));
     const QString text = QStringLiteral("Tester et synchroniser");
-    m_save->setAccessibleName(text);
-    m_saveIcon = new QLabel(glyph(icons::kCloudUpload));
-    m_saveIcon->setObjectName(QStringLiteral("sync-save-icon"));
-    m_saveIcon->setFont(iconFont(20));
-    m_saveSpinner = new Spinner(Qt::white);
-    m_saveSpinner->setObjectName(QStringLiteral("sync-save-spinner"));
-    m_saveSpinner->setFixedSize(20, 20);
+    const BusyButtonParts parts =
+        fillBusyButton(m_save, QStringLiteral("sync-save"), text, icons::kCloudUpload, Qt::white);
+    m_saveIcon = parts.icon;
+    m_saveSpinner = parts.spinner;
     m_saveSpinner->hide();
-    auto* caption = new QLabel(text);
-    caption->setObjectName(QStringLiteral("sync-save-text"));
-    QFont font = caption->font();
-    font.setPixelSize(15);
-    font.setWeight(QFont::Bold);
-    caption->setFont(font);
-    auto* row = new QHBoxLayout(m_save);
-    row->setContentsMargins(16, 0, 16, 0);
-    row->setSpacing(10);
-    row->addStretch(1);
-    row->addWidget(m_saveIcon);
-    row->addWidget(m_saveSpinner);
-    row->addWidget(caption);
-    row->addStretch(1);
-    for (QWidget* part : {static_cast<QWidget*>(m_saveIcon), static_cast<QWidget*>(m_saveSpinner),
-                          static_cast<QWidget*>(caption)}) {
-        part->setAttribute(Qt::WA_TransparentForMouseEvents, true);
-    }
     connect(m_save, &QPushButton::clicked, this, guarded([this] { detach(save()); }));
     return m_save;
 }

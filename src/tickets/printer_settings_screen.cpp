@@ -19,6 +19,7 @@
 #include "core/errors.h"
 #include "tickets/bluetooth_printer.h"
 #include "ui/animation.h"
+#include "ui/busy_button.h"
 #include "ui/card_frame.h"
 #include "ui/column_scroll.h"
 #include "ui/elided_label.h"
@@ -259,31 +260,11 @@ QWidget* PrinterSettingsScreen::buildTestButton() {
     m_test->setProperty("variant", QStringLiteral("outlined"));
     m_test->setCursor(Qt::PointingHandCursor);
     const QString text = QStringLiteral("Imprimer un ticket de test");
-    m_test->setAccessibleName(text);
-    m_testIcon = new QLabel(glyph(icons::kReceipt));
-    m_testIcon->setObjectName(QStringLiteral("printer-test-icon"));
-    m_testIcon->setFont(iconFont(20));
-    m_testSpinner = new Spinner(QColor::fromRgb(colors::kBrandNavy));
-    m_testSpinner->setObjectName(QStringLiteral("printer-test-spinner"));
-    m_testSpinner->setFixedSize(20, 20);
-    auto* caption = new QLabel(text);
-    caption->setObjectName(QStringLiteral("printer-test-text"));
-    QFont font = caption->font();
-    font.setPixelSize(15);
-    font.setWeight(QFont::Bold);
-    caption->setFont(font);
-    auto* row = new QHBoxLayout(m_test);
-    row->setContentsMargins(16, 0, 16, 0);
-    row->setSpacing(10);
-    row->addStretch(1);
-    row->addWidget(m_testIcon);
-    row->addWidget(m_testSpinner);
-    row->addWidget(caption);
-    row->addStretch(1);
-    for (QWidget* part : {static_cast<QWidget*>(m_testIcon), static_cast<QWidget*>(m_testSpinner),
-                          static_cast<QWidget*>(caption)}) {
-        part->setAttribute(Qt::WA_TransparentForMouseEvents, true);
-    }
+    const BusyButtonParts parts =
+        fillBusyButton(m_test, QStringLiteral("printer-test"), text, icons::kReceipt,
+                       QColor::fromRgb(colors::kBrandNavy));
+    m_testIcon = parts.icon;
+    m_testSpinner = parts.spinner;
     connect(m_test, &QPushButton::clicked, this, guarded([this] { detach(test()); }));
     return m_test;
 }
