@@ -1,6 +1,6 @@
 // The backup and the restore of the five-year file (about a million stays):
 //   backup:  today's copy written page by page off the UI thread, checked and renamed, while
-//            the UI thread's loop turns and records an entry every second (or every 250 ms) on
+//            the UI thread's loop turns and records an entry every 250 ms (or every 50 ms) on
 //            the live file;
 //            the longest frame and the slowest entry (its insert and commit) meanwhile;
 //   restore: the copy checked and put in place of a scratch live file (the former kept aside),
@@ -105,8 +105,8 @@ void backup(benchmark::State& state) {
 }
 BENCHMARK(backup)
     ->ArgName("entry_every_ms")
-    ->Arg(1000)
     ->Arg(250)
+    ->Arg(50)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
     ->UseRealTime();

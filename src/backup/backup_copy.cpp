@@ -27,6 +27,9 @@ namespace {
 // waits no longer than that.
 constexpr int kPagesPerStep = 256;
 constexpr int kRestartsBeforeOneHold = 3;
+// What the copy writes between two flushes to the disk: an entry's own flush, which waits for
+// the disk, then never waits behind the whole copy (a few hundred megabytes on a slow disk).
+constexpr qint64 kBytesPerFlush = 4 << 20;
 constexpr int kBusyTimeoutMs = 2000;
 
 QString shown(const QString& path) {
@@ -59,6 +62,16 @@ std::optional<QString> quickCheck(SQLite::Database& db) {
         return std::nullopt;
     }
     return problems.mid(0, 3).join(QStringLiteral("\u00A0; "));
+}
+
+// Puts on the disk what the copy has written so far.
+void flushWritten(SQLite::Database& db) {
+    sqlite3_file* file = nullptr;
+    if (sqlite3_file_control(db.getHandle(), "main", SQLITE_FCNTL_FILE_POINTER, &file) ==
+            SQLITE_OK &&
+        file != nullptr && file->pMethods != nullptr) {
+        file->pMethods->xSync(file, SQLITE_SYNC_NORMAL);
+    }
 }
 
 BackupCopyInfo readCopy(const QString& path, bool checked) {
@@ -107,36 +120,59 @@ BackupCopyInfo writeCopy(const QString& livePath, const QString& finalPath,
                          const BackupProgress& progress) {
     const QString part = finalPath + QLatin1String(kPartSuffix);
     // What a killed backup left: its journal must not be played into the new copy.
-    QFile::remove(part + QStringLiteral("-journal"));
-    QFile::remove(part);
+    for (const char* leftover : {"-journal", "-wal", "-shm", ""}) {
+        QFile::remove(part + QLatin1String(leftover));
+    }
     try {
         {
             SQLite::Database source(local(livePath), SQLite::OPEN_READONLY);
             source.setBusyTimeout(kBusyTimeoutMs);
-            SQLite::Database target(local(part), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-            SQLite::Backup backup(target, source);
-            // A write by another connection starts the copy again. At a gate that never pauses
-            // as long as a copy takes, the last try copies the rest under one hold of the lock
-            // (an entry then waits for it, within its busy timeout).
-            int restarts = 0;
-            int remaining = std::numeric_limits<int>::max();
-            for (;;) {
-                const int step =
-                    backup.executeStep(restarts < kRestartsBeforeOneHold ? kPagesPerStep : -1);
-                if (step == SQLITE_DONE) {
-                    break;
-                }
-                if (backup.getRemainingPageCount() > remaining) {
-                    ++restarts;
-                }
-                remaining = backup.getRemainingPageCount();
-                if (progress && backup.getTotalPageCount() > 0) {
-                    progress(1.0 - static_cast<double>(backup.getRemainingPageCount()) /
-                                       backup.getTotalPageCount());
-                }
-                // Lets a waiting entry take the lock between two steps.
-                QThread::msleep(step == SQLITE_OK ? 1 : 10);
+            // With a write-ahead log the copy reads one snapshot, held from start to end:
+            // entries go on meanwhile and never make it start again.
+            const bool snapshot = source.execAndGet("PRAGMA journal_mode").getString() == "wal";
+            if (snapshot) {
+                source.exec("BEGIN");
+                source.execAndGet("SELECT COUNT(*) FROM sqlite_schema");
             }
+            SQLite::Database target(local(part), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+            {
+                SQLite::Backup backup(target, source);
+                // Under a rollback journal, a write by another connection starts the copy
+                // again. At a gate that never pauses as long as a copy takes, the last try
+                // copies the rest under one hold of the lock (an entry then waits for it,
+                // within its busy timeout).
+                const qint64 pageBytes = source.execAndGet("PRAGMA page_size").getInt64();
+                int restarts = 0;
+                int remaining = std::numeric_limits<int>::max();
+                qint64 unflushed = 0;
+                for (;;) {
+                    const int step = backup.executeStep(
+                        snapshot || restarts < kRestartsBeforeOneHold ? kPagesPerStep : -1);
+                    if (step == SQLITE_DONE) {
+                        break;
+                    }
+                    if (backup.getRemainingPageCount() > remaining) {
+                        ++restarts;
+                    }
+                    unflushed += kPagesPerStep * pageBytes;
+                    if (unflushed >= kBytesPerFlush) {
+                        flushWritten(target);
+                        unflushed = 0;
+                    }
+                    remaining = backup.getRemainingPageCount();
+                    if (progress && backup.getTotalPageCount() > 0) {
+                        progress(1.0 - static_cast<double>(backup.getRemainingPageCount()) /
+                                           backup.getTotalPageCount());
+                    }
+                    if (!snapshot || step != SQLITE_OK) {
+                        // Lets a waiting entry take the lock between two steps.
+                        QThread::msleep(step == SQLITE_OK ? 1 : 10);
+                    }
+                }
+            }
+            // The copy stands alone (one file to carry or restore by hand), whatever the
+            // live file's journal.
+            target.exec("PRAGMA journal_mode = DELETE");
         }
         std::optional<QString> damage;
         {
@@ -198,7 +234,15 @@ bool isAdministratorPinOf(const QString& copy, const QString& pin) {
 
 void restoreCopy(const QString& copy, const QString& livePath, const QString& setAside) {
     inspectCopy(copy);
+    // A write-ahead log left by a program that did not close holds the latest entries: it
+    // goes aside with its file, under the name SQLite reads with it.
+    const QString liveLog = livePath + QStringLiteral("-wal");
     if (QFileInfo::exists(livePath) && !QFile::copy(livePath, setAside)) {
+        throw BackupError(
+            QStringLiteral("Impossible de garder la base actuelle dans %1.").arg(shown(setAside)));
+    }
+    if (QFileInfo::exists(liveLog) && !QFile::copy(liveLog, setAside + QStringLiteral("-wal"))) {
+        QFile::remove(setAside);
         throw BackupError(
             QStringLiteral("Impossible de garder la base actuelle dans %1.").arg(shown(setAside)));
     }
@@ -207,12 +251,15 @@ void restoreCopy(const QString& copy, const QString& livePath, const QString& se
     if (!QFile::copy(copy, incoming)) {
         throw BackupError(QStringLiteral("Impossible de copier %1.").arg(shown(copy)));
     }
+    // The former file's journal and log must not be played into the restored one: they go
+    // before it comes in (the former file is kept aside whole).
+    for (const char* companion : {"-journal", "-wal", "-shm"}) {
+        QFile::remove(livePath + QLatin1String(companion));
+    }
     if (!replaceFile(incoming, livePath)) {
         QFile::remove(incoming);
         throw BackupError(QStringLiteral("Impossible de remplacer %1.").arg(shown(livePath)));
     }
-    // A journal left by the former file must not be played into the restored one.
-    QFile::remove(livePath + QStringLiteral("-journal"));
 }
 
 }  // namespace tambelio

@@ -42,16 +42,17 @@ BackupCopyInfo describeCopy(const QString& path);
 using BackupProgress = std::function<void(double)>;
 
 // A consistent copy of the live file at `finalPath`: copied page by page from a connection of
-// its own into `finalPath` + ".part" (the source's lock is held only for each step, so entries
-// keep going), checked, then renamed over `finalPath`. On any failure the ".part" file is
+// its own into `finalPath` + ".part" (from one snapshot of a write-ahead-logged file, or holding
+// a rollback-journaled file's lock only for each step, so entries keep going), checked, then
+// renamed over `finalPath`, a file of its own without a log. On any failure the ".part" file is
 // removed and `finalPath`, if it existed, is left as it was; BackupDamageFound when the copy's
 // quick check fails, which is the live file's own check without holding its lock meanwhile.
 BackupCopyInfo writeCopy(const QString& livePath, const QString& finalPath,
                          const BackupProgress& progress = {});
 
 // Replaces the live file, which must be closed, with `copy` once it passes its check, after
-// keeping the current file as `setAside`. BackupError when anything fails; the live file is
-// then as it was.
+// keeping the current file as `setAside` (with its write-ahead log, when one was left). BackupError
+// when anything fails; the live file is then as it was.
 void restoreCopy(const QString& copy, const QString& livePath, const QString& setAside);
 
 // True when `pin` is the PIN of an active administrator of the copy: whoever restores a copy

@@ -268,6 +268,10 @@ std::unique_ptr<SQLite::Database> openParkDatabase(const QString& path) {
 
     const int version = userVersion(*db);
     refuseForeignOrNewer(*db, version, path);
+    // Readers on connections of their own (backups, exports) then work on a snapshot: they
+    // never hold up an entry, and an entry never makes them start again. Where the file system
+    // cannot share the index (some network shares), SQLite keeps the rollback journal.
+    db->exec("PRAGMA journal_mode = WAL");
     if (version != kSchemaVersion) {
         SQLite::Transaction transaction(*db);
         if (version == 0) {

@@ -310,18 +310,17 @@ private slots:
     void failedLoadIsAnErrorNotAnEmptyPeriod() {
         History w;
         enterWeek(w);
-        SQLite::Database other(w.app.data.path().toStdString(), SQLite::OPEN_READWRITE);
-        other.exec("BEGIN EXCLUSIVE");
+        testing::FailingStatements failing(*w.app.data.db);
         w.show();
         QVERIFY(w.screen->sessions().has_value());
         EmptyState* state = w.empty();
         QVERIFY(state != nullptr && state->isVisible());
         QCOMPARE(state->title(), QStringLiteral("Chargement impossible"));
-        QVERIFY2(state->message().contains(QStringLiteral("database is locked")),
+        QVERIFY2(state->message().contains(QStringLiteral("interrupted")),
                  qPrintable(state->message()));
         QVERIFY(!child(w.screen, QStringLiteral("history-spinner"))->isVisible());
 
-        other.exec("ROLLBACK");
+        failing.release();
         QTest::keyClick(w.screen, Qt::Key_F5);
         QTRY_COMPARE(w.rows(), (QStringList{"GRA-000004", "GRA-000003"}));
         QVERIFY(w.empty() == nullptr || !w.empty()->isVisible());

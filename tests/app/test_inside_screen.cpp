@@ -659,15 +659,14 @@ private slots:
     void failedFirstLoadShowsTheError() {
         Inside w;
         ThreeStays stays(w);
-        SQLite::Database other(w.app.data.path().toStdString(), SQLite::OPEN_READWRITE);
-        other.exec("BEGIN EXCLUSIVE");
+        testing::FailingStatements failing(*w.app.data.db);
         w.show();
         QVERIFY(!child(w.screen, QStringLiteral("inside-spinner"))->isVisible());
         QVERIFY(w.empty() != nullptr && w.empty()->isVisible());
         QCOMPARE(w.empty()->title(), QStringLiteral("Chargement impossible"));
-        QVERIFY2(w.empty()->message().contains(QStringLiteral("database is locked")),
+        QVERIFY2(w.empty()->message().contains(QStringLiteral("interrupted")),
                  qPrintable(w.empty()->message()));
-        other.exec("ROLLBACK");
+        failing.release();
         QTest::keyClick(w.screen, Qt::Key_F5);
         QTRY_COMPARE(w.shown().size(), 3);
         QVERIFY(w.empty() == nullptr || !w.empty()->isVisible());

@@ -1,5 +1,3 @@
-#include <SQLiteCpp/Database.h>
-
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -372,8 +370,7 @@ private slots:
     void failedFirstLoadShowsTheError() {
         Reports w;
         w.enter(w.first, "2025-03-14T08:00:00.000", 300);
-        SQLite::Database other(w.app.data.path().toStdString(), SQLite::OPEN_READWRITE);
-        other.exec("BEGIN EXCLUSIVE");
+        testing::FailingStatements failing(*w.app.data.db);
         w.screen = new ReportsScreen(*w.app.controller);
         w.frame.resize(560, 940);
         w.frame.setPage(w.screen);
@@ -385,11 +382,11 @@ private slots:
         auto* state = failure->findChild<EmptyState*>();
         QVERIFY(state != nullptr);
         QCOMPARE(state->title(), QStringLiteral("Chargement impossible"));
-        QVERIFY2(state->message().contains(QStringLiteral("database is locked")),
+        QVERIFY2(state->message().contains(QStringLiteral("interrupted")),
                  qPrintable(state->message()));
         QVERIFY(!w.screen->data().has_value());
 
-        other.exec("ROLLBACK");
+        failing.release();
         QTest::keyClick(w.screen, Qt::Key_F5);
         w.settle();
         QVERIFY(!failure->isVisible());

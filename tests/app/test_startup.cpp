@@ -378,6 +378,8 @@ private slots:
                 openParkDatabase(dbPath());
                 holder = std::make_unique<SQLite::Database>(dbPath().toStdString(),
                                                             SQLite::OPEN_READWRITE);
+                // With a rollback journal, as an earlier release left it: readers wait too.
+                holder->exec("PRAGMA journal_mode = DELETE");
                 holder->exec("BEGIN EXCLUSIVE");
                 holder->exec("INSERT INTO app_meta VALUES ('x', 'y')");
                 break;

@@ -160,6 +160,35 @@ private slots:
                  QStringList{"tambelio-2025-03-14.db"});
         SQLite::Database copy(path.toStdString(), SQLite::OPEN_READONLY);
         QCOMPARE(allStays(copy), allStays(*b.data.db));
+        // A file of its own, whatever the live file's journal: nothing to carry beside it.
+        QCOMPARE(copy.execAndGet("PRAGMA journal_mode").getString(), std::string("delete"));
+    }
+
+    // Entries made while a copy is written neither wait for it nor make it start again: the
+    // copy holds the file as it was when it began.
+    void entriesGoOnDuringACopy() {
+        Backups b;
+        enter(b.data, b.parking, 50);
+        // Some 6 MB, so that the copy takes many steps.
+        b.data.db->exec(
+            "CREATE TABLE filler(b BLOB); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
+            "FROM n WHERE i < 1500) INSERT INTO filler SELECT randomblob(4000) FROM n");
+        ParkSessionStore stays(*b.data.db, b.parking, QStringLiteral("dev1"), QStringLiteral("A"),
+                               QStringLiteral("Awa"));
+        QList<double> shares;
+        const QString path = b.folders.filePath(QStringLiteral("copie.db"));
+        const BackupCopyInfo info = writeCopy(b.data.path(), path, [&](double share) {
+            shares << share;
+            ParkingSession stay;
+            stay.ticketNumber = stays.nextTicketBase();
+            stay.enteredAt = at("2025-03-14T12:00:00.000");
+            stay.price = 100;
+            stays.save(stay);
+        });
+        QVERIFY2(shares.size() > 4, qPrintable(QString::number(shares.size())));
+        QVERIFY(std::is_sorted(shares.begin(), shares.end()));
+        QCOMPARE(info.stays, 50);
+        QCOMPARE(b.data.count("SELECT COUNT(*) FROM parking_sessions"), 50 + shares.size());
     }
 
     void oldCopiesGoByThePlan() {
@@ -167,7 +196,7 @@ private slots:
         enter(b.data, b.parking, 3);
         ensureFolder(b.defaultFolder());
         for (int i = 1; i <= 12; ++i) {
-            QFile::copy(
+            writeCopy(
                 b.data.path(),
                 QDir(b.defaultFolder()).filePath(backupFileName(day("2025-03-14").addDays(-i))));
         }
@@ -224,11 +253,33 @@ private slots:
         QCOMPARE(allStays(*b.data.db), before);
     }
 
+    // A program that did not close left entries in the write-ahead log beside the live file:
+    // they go aside with it and are never played into the restored copy.
+    void aLeftOverLogGoesAsideAndNotIntoTheRestoredCopy() {
+        Backups b;
+        enter(b.data, b.parking, 10);
+        const QString copy = b.folders.filePath(QStringLiteral("copie.db"));
+        writeCopy(b.data.path(), copy);
+        sqlite3_db_config(b.data.db->getHandle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        enter(b.data, b.parking, 5);
+        b.data.store.reset();
+        b.data.db.reset();
+        QVERIFY(QFileInfo(b.data.path() + QStringLiteral("-wal")).size() > 0);
+
+        const QString aside = b.folders.filePath(QStringLiteral("avant.db"));
+        restoreCopy(copy, b.data.path(), aside);
+        QCOMPARE(inspectCopy(aside).stays, 15);
+        QVERIFY(!QFileInfo::exists(b.data.path() + QStringLiteral("-wal")));
+        b.data.reopen();
+        QCOMPARE(b.data.count("SELECT COUNT(*) FROM parking_sessions"), 10);
+        QCOMPARE(b.data.db->execAndGet("PRAGMA quick_check").getString(), std::string("ok"));
+    }
+
     void aCopyThatFailsItsCheckIsNotRestored() {
         Backups b;
         enter(b.data, b.parking, 2000);
         const QString bad = b.folders.filePath(QStringLiteral("bad.db"));
-        QVERIFY(QFile::copy(b.data.path(), bad));
+        writeCopy(b.data.path(), bad);
         damage(bad);
         const QStringList before = allStays(*b.data.db);
         b.data.store.reset();
@@ -310,7 +361,7 @@ private slots:
         const auto unmount =
             qScopeGuard([&] { QProcess::execute(QStringLiteral("umount"), {small}); });
         // The earlier copy, of the file without any stay, inside the small disk.
-        QVERIFY(QFile::copy(b.data.path(), earlier));
+        writeCopy(b.data.path(), earlier);
         enter(b.data, b.parking, 4000);
         const QStringList before = allStays(*b.data.db);
         b.service->setChosenFolder(small);

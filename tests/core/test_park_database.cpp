@@ -679,7 +679,10 @@ void TestParkDatabase::lockedByAnotherConnection() {
     const QString path = files.path(QStringLiteral("tambelio.db"));
     openParkDatabase(path);
 
+    // A file of an earlier release, with a rollback journal: taking it to a write-ahead log
+    // needs the lock that the other connection holds.
     SQLite::Database other(path.toStdString(), SQLite::OPEN_READWRITE);
+    other.exec("PRAGMA journal_mode = DELETE");
     other.exec("BEGIN EXCLUSIVE");
     // Waits for the busy timeout (2 s), then gives up.
     try {
@@ -693,6 +696,7 @@ void TestParkDatabase::lockedByAnotherConnection() {
     std::unique_ptr<SQLite::Database> db;
     QVERIFY_THROWS_NO_EXCEPTION(db = openParkDatabase(path));
     QCOMPARE(intPragma(*db, "user_version"), 2);
+    QCOMPARE(db->execAndGet("PRAGMA journal_mode").getString(), std::string("wal"));
 }
 
 void TestParkDatabase::foreignKeysOn_data() {

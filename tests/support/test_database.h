@@ -2,6 +2,7 @@
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
+#include <sqlite3.h>
 
 #include <QTemporaryDir>
 #include <memory>
@@ -37,6 +38,25 @@ private:
         db = openParkDatabase(path());
         store = std::make_unique<ParkStore>(*db);
     }
+};
+
+// Every statement of `db` fails with SQLite's "interrupted" while this lives, or until
+// `release()`: a database that stops answering (a failing disk, a file taken by another
+// program). Readers of a write-ahead-logged file are never locked out by another connection.
+class FailingStatements {
+public:
+    explicit FailingStatements(SQLite::Database& db) : m_db(db.getHandle()) {
+        sqlite3_progress_handler(
+            m_db, 1, [](void*) { return 1; }, nullptr);
+    }
+    ~FailingStatements() { release(); }
+    FailingStatements(const FailingStatements&) = delete;
+    FailingStatements& operator=(const FailingStatements&) = delete;
+
+    void release() { sqlite3_progress_handler(m_db, 0, nullptr, nullptr); }
+
+private:
+    sqlite3* m_db;
 };
 
 // A clock that tests move by hand.

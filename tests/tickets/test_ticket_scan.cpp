@@ -834,21 +834,19 @@ private slots:
         QCOMPARE(f.screen->lastCode(), std::optional(QStringLiteral("PGA-000001")));
     }
 
-    // A second connection holds the database: every statement fails with "database is
-    // locked" once the busy time-out has passed.
+    // A database that stops answering, then one held by another connection (a write then
+    // fails with "database is locked" once the busy time-out has passed).
     void databaseFailureLeavesTheScreenUsable() {
         ScreenFixture f;
         QVERIFY(QTest::qWaitForWindowExposed(&f.frame));
-        SQLite::Database other(f.data.path().toStdString(), SQLite::OPEN_READWRITE);
-        other.exec("BEGIN EXCLUSIVE");
+        auto failing = std::make_unique<testing::FailingStatements>(*f.data.db);
         QSignalSpy busy(f.screen.data(), &Page::busyChanged);
 
         f.scan(kMotoPayload);
         MessageBar* bar = MessageBar::current(f.screen);
         QVERIFY(bar != nullptr);
         QCOMPARE(bar->kind(), MessageKind::failure);
-        QVERIFY2(bar->text().contains(QStringLiteral("database is locked")),
-                 qPrintable(bar->text()));
+        QVERIFY2(bar->text().contains(QStringLiteral("interrupted")), qPrintable(bar->text()));
         QCOMPARE(busy.count(), 2);
         QCOMPARE(busy.at(0).at(0).toBool(), true);
         QVERIFY(!f.screen->isBusy());
@@ -859,11 +857,12 @@ private slots:
         QTRY_VERIFY(f.field()->hasFocus());
 
         // Once the database answers, the same ticket goes through.
-        other.exec("ROLLBACK");
+        failing.reset();
         f.scan(kMotoPayload);
         QCOMPARE(f.title(), QStringLiteral("Au parking"));
 
         // A failed exit keeps the stay shown inside, ready for another try.
+        SQLite::Database other(f.data.path().toStdString(), SQLite::OPEN_READWRITE);
         other.exec("BEGIN EXCLUSIVE");
         f.click(QStringLiteral("scan-validate"));
         bar = MessageBar::current(f.screen);
