@@ -12,6 +12,7 @@
 #include "core/park_store.h"
 #include "support/task_failure.h"
 #include "support/test_database.h"
+#include "support/version1_file.h"
 
 using namespace tambelio;
 using testing::at;
@@ -273,6 +274,31 @@ private slots:
         b.data.reopen();
         QCOMPARE(b.data.count("SELECT COUNT(*) FROM parking_sessions"), 10);
         QCOMPARE(b.data.db->execAndGet("PRAGMA quick_check").getString(), std::string("ok"));
+    }
+
+    // A copy kept from an earlier release is listed, restored, then migrated as any file is
+    // when opened.
+    void aCopyFromAnEarlierReleaseIsMigrated() {
+        Backups b;
+        ensureFolder(b.defaultFolder());
+        const QString copy =
+            QDir(b.defaultFolder()).filePath(QStringLiteral("tambelio-2024-06-01.db"));
+        testing::writeVersion1File(copy);
+        const std::vector<DatedBackup> listed = copiesIn(b.defaultFolder());
+        QCOMPARE(listed.size(), std::size_t(1));
+        QCOMPARE(listed.front().info.schemaVersion, 1);
+        QCOMPARE(listed.front().info.lastTicket, QStringLiteral("PK-000002"));
+
+        b.service.reset();
+        b.data.store.reset();
+        b.data.db.reset();
+        restoreCopy(copy, b.data.path(), b.folders.filePath(QStringLiteral("avant.db")));
+        b.data.reopen();
+        QCOMPARE(b.data.count("PRAGMA user_version"), kSchemaVersion);
+        QCOMPARE(allStays(*b.data.db).size(), 2);
+        QCOMPARE(b.data.count("SELECT amount FROM parking_sessions WHERE ticket_number = "
+                              "'PK-000002'"),
+                 300);
     }
 
     void aCopyThatFailsItsCheckIsNotRestored() {

@@ -10,27 +10,13 @@
 #include "core/errors.h"
 #include "core/park_database.h"
 #include "core/park_session_store.h"
+#include "support/version1_file.h"
 
 using namespace tambelio;
 
 namespace {
 
 const int kOpenFlags = SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE;
-
-// The sessions table as the earlier release created it.
-constexpr const char* kVersion1Sessions =
-    "CREATE TABLE parking_sessions ("
-    "id INTEGER PRIMARY KEY AUTOINCREMENT, "
-    "ticket_number TEXT NOT NULL, "
-    "vehicle_type TEXT NOT NULL, "
-    "entered_at TEXT NOT NULL, "
-    "helmet_count INTEGER NOT NULL DEFAULT 0, "
-    "amount INTEGER NOT NULL DEFAULT 0)";
-
-constexpr const char* kVersion1Rows =
-    "INSERT INTO parking_sessions (ticket_number, vehicle_type, entered_at, helmet_count, amount) "
-    "VALUES ('PK-000001', 'MOTO', '2024-06-01T08:00:00.000', 1, 150), "
-    "('PK-000002', 'VOITURE', '2024-06-01T09:30:00.250', 0, 300)";
 
 // name|type|notnull|default|pk of every column, in table order.
 const QStringList kSessionColumns{
@@ -145,13 +131,7 @@ public:
     // A database written by the earlier release: base sessions table, two rows, version 1,
     // plus whatever `extra` adds.
     QString version1(const QString& name, const std::string& extra = {}) const {
-        SQLite::Database db(path(name).toStdString(), kOpenFlags);
-        db.exec(kVersion1Sessions);
-        db.exec(kVersion1Rows);
-        if (!extra.empty()) {
-            db.exec(extra);
-        }
-        db.exec("PRAGMA user_version = 1");
+        testing::writeVersion1File(path(name), extra);
         return path(name);
     }
 
@@ -391,7 +371,7 @@ void TestParkDatabase::refusedFileLeftUnchanged_data() {
     const QString foreign = QStringLiteral("Ce fichier n'est pas une base TAMBELIO\u00A0: «\u00A0");
     const QString newer =
         QStringLiteral("Base créée par une version plus récente de TAMBELIO («\u00A0");
-    const QByteArray ours = QByteArray(kVersion1Sessions) + ';' + kVersion1Rows;
+    const QByteArray ours = QByteArray(testing::kVersion1Sessions) + ';' + testing::kVersion1Rows;
     QTest::newRow("another program's tables, unstamped")
         << QByteArray(
                "CREATE TABLE clients (nom TEXT, solde INTEGER); "
@@ -449,7 +429,7 @@ void TestParkDatabase::currentVersionRunsNoSchemaStatement() {
         openParkDatabase(path);
     } else {
         SQLite::Database db(path.toStdString(), kOpenFlags);
-        db.exec(kVersion1Sessions);
+        db.exec(testing::kVersion1Sessions);
         db.exec("PRAGMA user_version = 2");
     }
     int schemaVersion = 0;
@@ -558,7 +538,7 @@ void TestParkDatabase::plateColumnsMigration() {
 
     Files files;
     SQLite::Database db(files.path(QStringLiteral("m.db")).toStdString(), kOpenFlags);
-    db.exec(kVersion1Sessions);
+    db.exec(testing::kVersion1Sessions);
     db.exec("CREATE TABLE legacy_sessions (id INTEGER PRIMARY KEY, ticket_number TEXT NOT NULL)");
     db.exec("INSERT INTO legacy_sessions (ticket_number) VALUES ('OLD-1')");
 
