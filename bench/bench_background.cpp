@@ -17,6 +17,7 @@
 #include "core/memory_policy.h"
 #include "core/park_session_store.h"
 #include "export/history_export.h"
+#include "longest_frame.h"
 #include "storage_dataset.h"
 
 using namespace tambelio;
@@ -28,32 +29,6 @@ const LocalDateTime kNow = LocalDateTime::fromParts(2026, 12, 15, 18);
 
 Dataset* g_data = nullptr;
 QString g_path;
-
-// Runs `task` to its end on this thread's event loop, which turns as often as it can: the
-// longest time between two turns, in milliseconds.
-template <typename T>
-double longestFrameWhile(QCoro::Task<T> task, T& result) {
-    bool done = false;
-    auto wait = [&]() -> QCoro::Task<void> {
-        result = co_await std::move(task);
-        done = true;
-    };
-    QElapsedTimer turn;
-    turn.start();
-    qint64 longest = 0;
-    QTimer ticker;
-    ticker.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        longest = std::max(longest, turn.nsecsElapsed());
-        turn.restart();
-    });
-    ticker.start(0);
-    QCoro::Task<void> waiting = wait();
-    while (!done) {
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    return static_cast<double>(longest) / 1e6;
-}
 
 // The recount at a million stays; `damaged` makes one month wrong first, so that the repair
 // (a rebuild of the table in one transaction) is timed too.

@@ -26,6 +26,7 @@
 #include "core/park_database.h"
 #include "core/park_session_store.h"
 #include "core/park_store.h"
+#include "longest_frame.h"
 #include "storage_dataset.h"
 
 using namespace tambelio;
@@ -63,20 +64,6 @@ void backup(benchmark::State& state) {
     int entered = 0;
     qint64 stays = 0;
     for (auto _ : state) {
-        bool done = false;
-        auto run = [&]() -> QCoro::Task<void> {
-            stays = (co_await service.backUpNow()).stays;
-            done = true;
-        };
-        QElapsedTimer turn;
-        turn.start();
-        qint64 longest = 0;
-        QTimer ticker;
-        ticker.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&ticker, &QTimer::timeout, [&] {
-            longest = std::max(longest, turn.nsecsElapsed());
-            turn.restart();
-        });
         QTimer gate;
         QObject::connect(&gate, &QTimer::timeout, [&] {
             ParkingSession stay;
@@ -89,13 +76,10 @@ void backup(benchmark::State& state) {
             slowestEntry = std::max(slowestEntry, took.nsecsElapsed() / 1e6);
             ++entered;
         });
-        ticker.start(0);
         gate.start(static_cast<int>(state.range(0)));
-        QCoro::Task<void> waiting = run();
-        while (!done) {
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        }
-        longestFrame = std::max(longestFrame, longest / 1e6);
+        BackupCopyInfo copy;
+        longestFrame = std::max(longestFrame, longestFrameWhile(service.backUpNow(), copy));
+        stays = copy.stays;
     }
     state.counters["longest_ui_frame_ms"] = longestFrame;
     state.counters["slowest_entry_ms"] = slowestEntry;
