@@ -35,22 +35,6 @@ namespace {
 constexpr int kProgressSteps = 1000;
 const QString kConfirmKey = QStringLiteral("backup-restore-confirm");
 
-// A label that wraps to the width its column gives it and never widens the column.
-QLabel* wrapped(QLabel* label) {
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    return label;
-}
-
-QLabel* iconLabel(char16_t code, int pixelSize, QRgb color) {
-    auto* label = new QLabel(glyph(code));
-    label->setFont(iconFont(pixelSize));
-    label->setAlignment(Qt::AlignCenter);
-    setTextColor(label, QColor::fromRgb(color));
-    return label;
-}
-
 // Qt hands the focus of a widget being disabled or hidden to the next one in the tab chain,
 // which would light up a ring after a click: the page takes it instead.
 void keepFocusOff(QWidget* page, QWidget* widget) {
@@ -75,7 +59,7 @@ QString dayText(const QDate& day) {
 
 QLabel* fillDangerNotice(QFrame* banner, const QString& text) {
     banner->setProperty("notice", QStringLiteral("danger"));
-    auto* icon = iconLabel(icons::kError, 24, colors::kDanger);
+    auto* icon = iconLabel(icons::kError, 24, QColor::fromRgb(colors::kDanger));
     icon->setParent(banner);
     icon->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
     auto* label = wrapped(new QLabel(text, banner));
@@ -172,7 +156,7 @@ QWidget* BackupScreen::buildLastCard() {
     m_last = wrapped(new QLabel(card));
     m_last->setObjectName(QStringLiteral("backup-last"));
     setTextStyle(m_last, 15, QFont::DemiBold, QColor::fromRgb(colors::kInk));
-    auto* icon = iconLabel(icons::kBackup, 24, colors::kBrandNavy);
+    auto* icon = iconLabel(icons::kBackup, 24, QColor::fromRgb(colors::kBrandNavy));
     icon->setParent(card);
     auto* row = new QHBoxLayout(card);
     row->setContentsMargins(16, 14, 16, 14);

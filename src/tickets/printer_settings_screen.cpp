@@ -73,22 +73,6 @@ Label* styled(Label* label, const char* key, int pixelSize, QFont::Weight weight
     return label;
 }
 
-// A label that wraps to the width its column gives it and never widens the column.
-QLabel* wrapped(QLabel* label) {
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    return label;
-}
-
-QLabel* iconLabel(char16_t code, int pixelSize, QRgb color) {
-    auto* label = new QLabel(glyph(code));
-    label->setFont(iconFont(pixelSize));
-    label->setAlignment(Qt::AlignCenter);
-    setTextColor(label, QColor::fromRgb(color));
-    return label;
-}
-
 // Qt hands the focus of a widget being disabled to the next one in the tab chain, which
 // would light up a row's focus ring after a tap: the page takes it instead.
 void setEnabledKeepingFocus(QWidget* page, QWidget* widget, bool enabled) {
@@ -111,7 +95,7 @@ public:
         setObjectName(QStringLiteral("device-") + device.address);
         setAccessibleName(displayName(device));
 
-        auto* icon = iconLabel(icons::kPrint, 22, colors::kBrandNavy);
+        auto* icon = iconLabel(icons::kPrint, 22, QColor::fromRgb(colors::kBrandNavy));
         icon->setFixedWidth(28);
         auto* name =
             styled(new ElidedLabel(displayName(device)), "device-name", 15, QFont::DemiBold, kInk);
@@ -125,7 +109,7 @@ public:
         m_spinner = new Spinner(QColor::fromRgb(colors::kBrandNavy));
         m_spinner->setObjectName(QStringLiteral("device-spinner"));
         m_spinner->setFixedSize(20, 20);
-        m_check = iconLabel(icons::kCheckCircle, 22, colors::kSuccess);
+        m_check = iconLabel(icons::kCheckCircle, 22, QColor::fromRgb(colors::kSuccess));
         m_check->setObjectName(QStringLiteral("device-check"));
         auto* trailing = new QWidget;
         trailing->setFixedSize(24, 24);

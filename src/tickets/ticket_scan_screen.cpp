@@ -80,13 +80,6 @@ StatusLook lookOf(ScanStatus status, bool validated) {
     return with(kRed, icons::kQrCode);
 }
 
-QLabel* iconLabel(char16_t code, int pixelSize, const QColor& color, QWidget* parent) {
-    auto* label = new QLabel(glyph(code), parent);
-    label->setFont(iconFont(pixelSize));
-    setTextColor(label, color);
-    return label;
-}
-
 // A glyph of the icon font as a button icon, drawn at twice its size for sharp edges.
 QIcon glyphIcon(char16_t code, const QColor& color, int pixelSize) {
     constexpr int kScale = 2;

@@ -1,9 +1,11 @@
 #include "ui/icons.h"
 
 #include <QIconEngine>
+#include <QLabel>
 #include <QPainter>
 
 #include "ui/tambelio_theme.h"
+#include "ui/text_style.h"
 
 namespace tambelio {
 
@@ -100,6 +102,14 @@ QColor vehicleTextColor(VehicleType type) {
             return QColor::fromRgb(colors::kVeloText);
     }
     return QColor::fromRgb(colors::kMotoText);
+}
+
+QLabel* iconLabel(char16_t codePoint, int pixelSize, const QColor& color, QWidget* parent) {
+    auto* label = new QLabel(glyph(codePoint), parent);
+    label->setFont(iconFont(pixelSize));
+    label->setAlignment(Qt::AlignCenter);
+    setTextColor(label, color);
+    return label;
 }
 
 }  // namespace tambelio

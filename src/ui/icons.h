@@ -8,6 +8,9 @@
 
 #include "core/models.h"
 
+class QLabel;
+class QWidget;
+
 namespace tambelio {
 
 // Material Icons code points. The font has no outlined set: where a screen wants an
@@ -93,6 +96,9 @@ inline QString glyph(char16_t codePoint) {
 // A glyph of the icon font as an icon, drawn sharp at any size and pixel ratio: `color`, or
 // `checkedColor` on checked buttons; faded when disabled.
 QIcon glyphIcon(char16_t codePoint, const QColor& color, const QColor& checkedColor = {});
+// A glyph of the icon font as a label, centred in it.
+QLabel* iconLabel(char16_t codePoint, int pixelSize, const QColor& color,
+                  QWidget* parent = nullptr);
 
 // The glyph and identity colour of a vehicle type.
 char16_t vehicleIcon(VehicleType type);

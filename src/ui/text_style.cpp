@@ -29,4 +29,11 @@ QLabel* styledLabel(const QString& text, int pixelSize, QFont::Weight weight, co
     return label;
 }
 
+QLabel* wrapped(QLabel* label) {
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    return label;
+}
+
 }  // namespace tambelio

@@ -18,5 +18,7 @@ void setTextStyle(QWidget* widget, int pixelSize, QFont::Weight weight, const QC
 // A label with that style, and `key` as its element key when given.
 QLabel* styledLabel(const QString& text, int pixelSize, QFont::Weight weight, const QColor& color,
                     QWidget* parent = nullptr, const QString& key = {});
+// `label` as plain text that wraps to the width its column gives it and never widens the column.
+QLabel* wrapped(QLabel* label);
 
 }  // namespace tambelio
