@@ -50,13 +50,8 @@ void StartupGate::showStartupScreen() {
 QCoro::Task<void> StartupGate::offerCopies() {
     const QPointer<StartupGate> self(this);
     const QString folder = m_restoreFrom.folder;
-#ifdef Q_OS_WIN
-    // On this thread there for now, as the backups themselves (see BackupService::backUpNow).
-    const std::vector<DatedBackup> copies = copiesIn(folder);
-#else
     auto listing = runOnThread<std::vector<DatedBackup>>([folder] { return copiesIn(folder); });
     const std::vector<DatedBackup> copies = co_await std::move(listing);
-#endif
     if (!self || !m_screen || m_state != State::failed) {
         co_return;
     }

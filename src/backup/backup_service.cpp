@@ -47,10 +47,12 @@ std::optional<QString> unusable(const QString& folder) {
     return std::nullopt;
 }
 
+// Names matched here rather than by a QDir name filter, a regular expression, which the backup's
+// thread must not use (see core/blocking_call.h).
 std::vector<std::pair<QDate, QString>> datedFiles(const QString& folder) {
     std::vector<std::pair<QDate, QString>> files;
     const QDir dir(folder);
-    for (const QString& name : dir.entryList({QStringLiteral("tambelio-*.db")}, QDir::Files)) {
+    for (const QString& name : dir.entryList(QDir::Files)) {
         if (const auto day = backupDay(name)) {
             files.emplace_back(*day, dir.filePath(name));
         }
@@ -159,9 +161,12 @@ QCoro::Task<BackupCopyInfo> BackupService::backUpNow() {
         Outcome outcome;
         try {
             ensureDirectory(folder);
-            for (const QString& part : QDir(folder).entryList(
-                     {QStringLiteral("tambelio-*.db") + QLatin1String(kPartSuffix) + u'*'})) {
-                QFile::remove(QDir(folder).filePath(part));
+            // What a killed backup left (no name filter: see datedFiles).
+            for (const QString& name : QDir(folder).entryList(QDir::Files)) {
+                if (name.startsWith(QLatin1String("tambelio-")) &&
+                    name.contains(QLatin1String(".db") + QLatin1String(kPartSuffix))) {
+                    QFile::remove(QDir(folder).filePath(name));
+                }
             }
             outcome.copy = writeCopy(live, QDir(folder).filePath(backupFileName(today)), report);
             std::vector<QDate> days;
@@ -179,14 +184,8 @@ QCoro::Task<BackupCopyInfo> BackupService::backUpNow() {
         }
         return outcome;
     };
-#ifdef Q_OS_WIN
-    // On a thread of its own under Windows (as run by Wine) the process could no longer exit
-    // once a copy had been written; until that is understood the copy is made here.
-    const Outcome outcome = job();
-#else
     auto work = runOnThread<Outcome>(job);
     const Outcome outcome = co_await std::move(work);
-#endif
     if (!self) {
         throw BackupError(QStringLiteral("Sauvegarde abandonnée."));
     }
@@ -215,13 +214,8 @@ QCoro::Task<BackupCopyInfo> BackupService::backUpNow() {
 
 QCoro::Task<std::vector<DatedBackup>> BackupService::copies() {
     const QString folder = this->folder();
-#ifdef Q_OS_WIN
-    // As the backup itself, on this thread for now (see backUpNow).
-    co_return copiesIn(folder);
-#else
     auto work = runOnThread<std::vector<DatedBackup>>([folder] { return copiesIn(folder); });
     co_return co_await std::move(work);
-#endif
 }
 
 std::function<QString()> BackupService::restoreStep(const QString& copy) const {

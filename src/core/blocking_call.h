@@ -12,6 +12,12 @@
 
 namespace tambelio {
 
+// Under Windows (MinGW), a call run on these threads must match no QRegularExpression, QDir's
+// name filters included: as a thread ends, the threads library frees its thread_local storage
+// before running their destructors, so the destructor of the JIT stack that Qt keeps per thread
+// for its matches reads freed memory; the fault leaves a lock taken, and the process can no
+// longer exit.
+
 // Runs a blocking call (spooler, serial port, device listing) on a thread started for it
 // alone — not the shared pool, which a hung port could starve — and awaits it. The call gets
 // only copied data. After `timeout` the caller gets `fallback` and the thread is left to end
