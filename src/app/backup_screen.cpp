@@ -169,15 +169,12 @@ QWidget* BackupScreen::buildLastCard() {
 QWidget* BackupScreen::buildNowButton() {
     // Icon and text are children, so that the icon can give way to a spinner.
     m_now = new QPushButton;
-    m_now->setObjectName(QStringLiteral("backup-now"));
-    m_now->setCursor(Qt::PointingHandCursor);
     m_now->setProperty("labels", QStringLiteral("white"));
     const QString text = QStringLiteral("Sauvegarder maintenant");
     const BusyButtonParts parts =
         fillBusyButton(m_now, QStringLiteral("backup-now"), text, icons::kSave, Qt::white);
     m_nowIcon = parts.icon;
     m_nowSpinner = parts.spinner;
-    m_nowSpinner->hide();
     connect(m_now, &QPushButton::clicked, this, guarded([this] { detach(backUp()); }));
     return m_now;
 }

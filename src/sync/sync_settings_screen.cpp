@@ -154,8 +154,6 @@ QWidget* SyncSettingsScreen::buildExplanation() {
 QWidget* SyncSettingsScreen::buildSaveButton() {
     // Icon and text are children, so that the icon can give way to a spinner.
     m_save = new QPushButton;
-    m_save->setObjectName(QStringLiteral("sync-save"));
-    m_save->setCursor(Qt::PointingHandCursor);
     // Its icon and text are white, as a filled button's own text.
     m_save->setProperty("labels", QStringLiteral("white"));
     const QString text = QStringLiteral("Tester et synchroniser");
@@ -163,7 +161,6 @@ QWidget* SyncSettingsScreen::buildSaveButton() {
         fillBusyButton(m_save, QStringLiteral("sync-save"), text, icons::kCloudUpload, Qt::white);
     m_saveIcon = parts.icon;
     m_saveSpinner = parts.spinner;
-    m_saveSpinner->hide();
     connect(m_save, &QPushButton::clicked, this, guarded([this] { detach(save()); }));
     return m_save;
 }

@@ -240,9 +240,7 @@ QWidget* PrinterSettingsScreen::buildPaperSelector() {
 QWidget* PrinterSettingsScreen::buildTestButton() {
     // Icon and text are children, so that the icon can give way to a spinner.
     m_test = new QPushButton;
-    m_test->setObjectName(QStringLiteral("printer-test"));
     m_test->setProperty("variant", QStringLiteral("outlined"));
-    m_test->setCursor(Qt::PointingHandCursor);
     const QString text = QStringLiteral("Imprimer un ticket de test");
     const BusyButtonParts parts =
         fillBusyButton(m_test, QStringLiteral("printer-test"), text, icons::kReceipt,

@@ -11,6 +11,8 @@ namespace tambelio {
 
 BusyButtonParts fillBusyButton(QPushButton* button, const QString& key, const QString& text,
                                char16_t iconCodePoint, const QColor& spinnerColor) {
+    button->setObjectName(key);
+    button->setCursor(Qt::PointingHandCursor);
     button->setAccessibleName(text);
     auto* icon = new QLabel(glyph(iconCodePoint));
     icon->setObjectName(key + QStringLiteral("-icon"));
@@ -18,6 +20,7 @@ BusyButtonParts fillBusyButton(QPushButton* button, const QString& key, const QS
     auto* spinner = new Spinner(spinnerColor);
     spinner->setObjectName(key + QStringLiteral("-spinner"));
     spinner->setFixedSize(20, 20);
+    spinner->hide();
     auto* caption = new QLabel(text);
     caption->setObjectName(key + QStringLiteral("-text"));
     QFont font = caption->font();

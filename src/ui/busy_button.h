@@ -16,8 +16,9 @@ struct BusyButtonParts {
     Spinner* spinner;
 };
 
-// Lays out `button` as icon (or spinner, shown by the caller) and bold text, centred; the
-// pieces are named `key` + "-icon", "-spinner", "-text" and let clicks through to the button.
+// Lays out `button` (named `key`, with a pointing hand) as icon (or spinner, hidden until the
+// caller shows it) and bold text, centred; the pieces are named `key` + "-icon", "-spinner",
+// "-text" and let clicks through to the button.
 BusyButtonParts fillBusyButton(QPushButton* button, const QString& key, const QString& text,
                                char16_t iconCodePoint, const QColor& spinnerColor);
 
