@@ -18,6 +18,7 @@
 
 #include "core/auth.h"
 #include "core/park_database.h"
+#include "core/text_format.h"
 
 namespace tambelio {
 
@@ -31,10 +32,6 @@ constexpr int kRestartsBeforeOneHold = 3;
 // the disk, then never waits behind the whole copy (a few hundred megabytes on a slow disk).
 constexpr qint64 kBytesPerFlush = 4 << 20;
 constexpr int kBusyTimeoutMs = 2000;
-
-QString shown(const QString& path) {
-    return QStringLiteral("«\u00A0%1\u00A0»").arg(QDir::toNativeSeparators(path));
-}
 
 // Renames `from` over `to` in one step, `to` replaced when it exists.
 bool replaceFile(const QString& from, const QString& to) {
@@ -83,7 +80,7 @@ BackupCopyInfo readCopy(const QString& path, bool checked) {
         if (checked) {
             if (const auto damage = quickCheck(db)) {
                 throw BackupError(
-                    QStringLiteral("Copie endommagée %1\u00A0: %2").arg(shown(path), *damage));
+                    QStringLiteral("Copie endommagée %1\u00A0: %2").arg(quotedPath(path), *damage));
             }
         }
         info.schemaVersion = db.execAndGet("PRAGMA user_version").getInt();
@@ -91,7 +88,7 @@ BackupCopyInfo readCopy(const QString& path, bool checked) {
             !db.tableExists("parking_sessions")) {
             throw BackupError(
                 QStringLiteral("%1 n'est pas une sauvegarde que cette version peut ouvrir.")
-                    .arg(shown(path)));
+                    .arg(quotedPath(path)));
         }
         info.stays = db.execAndGet("SELECT COUNT(*) FROM parking_sessions").getInt64();
         SQLite::Statement last(
@@ -101,7 +98,7 @@ BackupCopyInfo readCopy(const QString& path, bool checked) {
         }
     } catch (const SQLite::Exception& error) {
         throw BackupError(QStringLiteral("Copie illisible %1\u00A0: %2")
-                              .arg(shown(path), QString::fromUtf8(error.what())));
+                              .arg(quotedPath(path), QString::fromUtf8(error.what())));
     }
     return info;
 }
@@ -187,7 +184,7 @@ BackupCopyInfo writeCopy(const QString& livePath, const QString& finalPath,
         // Replaces the day's earlier copy in one step.
         if (!replaceFile(part, finalPath)) {
             throw BackupError(
-                QStringLiteral("Impossible de nommer la copie %1.").arg(shown(finalPath)));
+                QStringLiteral("Impossible de nommer la copie %1.").arg(quotedPath(finalPath)));
         }
         BackupCopyInfo info = checked;
         info.path = finalPath;
@@ -204,10 +201,10 @@ BackupCopyInfo writeCopy(const QString& livePath, const QString& finalPath,
         }
         if (error.getErrorCode() == SQLITE_FULL) {
             throw BackupError(QStringLiteral("Disque plein : sauvegarde impossible dans %1.")
-                                  .arg(shown(finalPath)));
+                                  .arg(quotedPath(finalPath)));
         }
         throw BackupError(QStringLiteral("Sauvegarde impossible dans %1\u00A0: %2")
-                              .arg(shown(finalPath), QString::fromUtf8(error.what())));
+                              .arg(quotedPath(finalPath), QString::fromUtf8(error.what())));
     } catch (...) {
         QFile::remove(part);
         throw;
@@ -238,18 +235,18 @@ void restoreCopy(const QString& copy, const QString& livePath, const QString& se
     // goes aside with its file, under the name SQLite reads with it.
     const QString liveLog = livePath + QStringLiteral("-wal");
     if (QFileInfo::exists(livePath) && !QFile::copy(livePath, setAside)) {
-        throw BackupError(
-            QStringLiteral("Impossible de garder la base actuelle dans %1.").arg(shown(setAside)));
+        throw BackupError(QStringLiteral("Impossible de garder la base actuelle dans %1.")
+                              .arg(quotedPath(setAside)));
     }
     if (QFileInfo::exists(liveLog) && !QFile::copy(liveLog, setAside + QStringLiteral("-wal"))) {
         QFile::remove(setAside);
-        throw BackupError(
-            QStringLiteral("Impossible de garder la base actuelle dans %1.").arg(shown(setAside)));
+        throw BackupError(QStringLiteral("Impossible de garder la base actuelle dans %1.")
+                              .arg(quotedPath(setAside)));
     }
     const QString incoming = livePath + QLatin1String(kPartSuffix);
     QFile::remove(incoming);
     if (!QFile::copy(copy, incoming)) {
-        throw BackupError(QStringLiteral("Impossible de copier %1.").arg(shown(copy)));
+        throw BackupError(QStringLiteral("Impossible de copier %1.").arg(quotedPath(copy)));
     }
     // The former file's journal and log must not be played into the restored one: they go
     // before it comes in (the former file is kept aside whole).
@@ -258,7 +255,7 @@ void restoreCopy(const QString& copy, const QString& livePath, const QString& se
     }
     if (!replaceFile(incoming, livePath)) {
         QFile::remove(incoming);
-        throw BackupError(QStringLiteral("Impossible de remplacer %1.").arg(shown(livePath)));
+        throw BackupError(QStringLiteral("Impossible de remplacer %1.").arg(quotedPath(livePath)));
     }
 }
 

@@ -22,18 +22,15 @@ const QString kLastKey = QStringLiteral("backup_last");
 const QString kFailureKey = QStringLiteral("backup_failure");
 const QString kDamageKey = QStringLiteral("backup_damage");
 
-QString shown(const QString& path) {
-    return QStringLiteral("«\u00A0%1\u00A0»").arg(QDir::toNativeSeparators(path));
-}
-
 // Why copies cannot go to `folder`, or none when they can.
 std::optional<QString> unusable(const QString& folder) {
     const QFileInfo info(folder);
     if (!info.exists()) {
-        return QStringLiteral("Dossier de sauvegarde introuvable\u00A0: %1").arg(shown(folder));
+        return QStringLiteral("Dossier de sauvegarde introuvable\u00A0: %1")
+            .arg(quotedPath(folder));
     }
     if (!info.isDir()) {
-        return QStringLiteral("%1 n'est pas un dossier").arg(shown(folder));
+        return QStringLiteral("%1 n'est pas un dossier").arg(quotedPath(folder));
     }
     // Tried for real: rights on Windows and removable media say little in advance.
     QFile probe(QDir(folder).filePath(QStringLiteral("tambelio-essai.tmp")));
@@ -42,7 +39,7 @@ std::optional<QString> unusable(const QString& folder) {
     probe.remove();
     if (!writable) {
         return QStringLiteral("Dossier de sauvegarde en lecture seule\u00A0: %1")
-            .arg(shown(folder));
+            .arg(quotedPath(folder));
     }
     return std::nullopt;
 }

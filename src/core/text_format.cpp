@@ -1,5 +1,7 @@
 #include "core/text_format.h"
 
+#include <QDir>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -80,6 +82,10 @@ QString monthTitle(int month) {
 
 QString shortMonthName(int month) {
     return QString::fromUtf16(kShortMonthNames[monthIndex(month)]);
+}
+
+QString quotedPath(const QString& path) {
+    return QStringLiteral("«\u00A0%1\u00A0»").arg(QDir::toNativeSeparators(path));
 }
 
 QString ofName(const QString& name) {

@@ -31,6 +31,9 @@ QString formatStayCount(std::int64_t count);
 // A file's size in 1024 steps with a decimal comma: "850 Ko", "1,2 Mo", "14 Mo", "2,5 Go" (one
 // decimal below 10, none from 10 on).
 QString formatFileSize(qint64 bytes);
+// A file or folder named in a message: « C:\Users\…\tambelio.db », with the system's
+// separators.
+QString quotedPath(const QString& path);
 // "de Moussa", elided before a vowel: "d'Awa", "d'Éric".
 QString ofName(const QString& name);
 
